@@ -1,0 +1,201 @@
+// Syntax nodes of Rust's item level, as the reader (syntax/item.h) gives them.
+//
+// Nodes are views: each records the token trees it was read from (`Tokens`, copies of the input
+// tokens; a group is one entry) plus the pieces the transformations use. Printing an unchanged
+// node is copying its tokens, so it crosses back as copy records with its input spans.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace morvith::syntax {
+
+using Tokens = std::vector<Token>;
+
+// A path: an optional leading `::`, then segments separated by `::`.
+struct PathSegment {
+  Token ident;
+  bool has_arguments = false;  // `<...>`, `::<...>` or `(...)` with an optional `-> type`
+};
+
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  Tokens tokens;  // the path as written
+};
+
+// `#[...]` or `#![...]`.
+struct Attribute {
+  enum class Shape { Path, List, NameValue };
+  Token pound;                // `#`
+  std::optional<Token> bang;  // `!` of an inner attribute
+  Token bracket;              // the `[...]` group
+  Path path;
+  Shape shape = Shape::Path;
+  Token list_group;  // List: the delimited group after the path
+  Tokens value;      // NameValue: the tokens after `=`
+
+  bool is_inner() const { return bang.has_value(); }
+  SpanId span() const { return pound.span(); }
+};
+
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
+struct Visibility {
+  Tokens tokens;  // empty for private
+  bool is_private() const { return tokens.empty(); }
+};
+
+struct GenericParam {
+  enum class Kind { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  std::vector<Attribute> attrs;
+  Tokens name;         // lifetime: `'` + identifier; type and const: the identifier
+  Tokens declaration;  // attributes, `const`, name, bounds or `: type`, without a default
+  Tokens tokens;       // the parameter as written, default included
+};
+
+struct Generics {
+  std::optional<Token> lt;  // `<` when a parameter list is written
+  std::optional<Token> gt;  // its `>`
+  std::vector<GenericParam> params;
+  Tokens params_tokens;  // `<` ... `>` as written; empty when none
+  Tokens where_clause;   // `where` and its predicates as written; empty when none
+};
+
+struct Pattern {
+  enum class Kind { Ident, Wild, Other };
+  Kind kind = Kind::Other;
+  std::vector<Attribute> attrs;
+  // Ident: `ref`? `mut`? identifier (`@` subpattern)?
+  std::optional<Token> ref_token;
+  std::optional<Token> mut_token;
+  Token ident;
+  Tokens subpattern;  // `@` and the subpattern; empty when none
+  // Wild: the `_` token.
+  Token underscore;
+  Tokens tokens;  // the pattern as written (attributes included)
+};
+
+struct FnArg {
+  enum class Kind { Receiver, Typed };
+  Kind kind = Kind::Typed;
+  std::vector<Attribute> attrs;  // the argument's own outer attributes
+  // Receiver: attributes, (`&` lifetime?)? `mut`? `self` (`:` type)?
+  std::optional<Token> ampersand;
+  Tokens lifetime;  // `'` + identifier; empty when none
+  std::optional<Token> mut_token;
+  Token self_token;
+  // Receiver with an explicit type, and every typed argument: the `:` and the type.
+  std::optional<Token> colon;
+  Tokens ty;
+  // Typed argument.
+  Pattern pat;
+  Tokens tokens;  // the argument as written, attributes included
+
+  SpanId span() const { return tokens.empty() ? kCallSite : tokens.front().span(); }
+};
+
+struct Signature {
+  std::optional<Token> const_token;
+  std::optional<Token> async_token;
+  std::optional<Token> unsafe_token;
+  std::optional<Token> extern_token;  // the ABI's `extern`
+  std::optional<Token> abi;           // its string literal, when written
+  Token fn_token;
+  Token name;
+  Generics generics;  // parameter list, and the where clause written after the return type
+  Token paren;        // the argument group
+  std::vector<FnArg> args;
+  Tokens variadic;  // the variadic part (attributes, optional pattern `:`, `...`); empty if none
+  Tokens output;    // `->` and the return type; empty when none
+  Tokens tokens;    // the signature as written, `const` to the end of the where clause
+};
+
+// A function item with a body (free, or associated in an impl block).
+struct FnItem {
+  Visibility vis;
+  std::optional<Token> default_token;  // associated functions only
+  Signature sig;
+  Token body;                         // the `{...}` group
+  std::vector<Attribute> inner_attrs;  // inner attributes at the head of the body
+  const Stream* body_stream = nullptr;  // the body's contents, when inner attributes were read
+  size_t body_rest = 0;                 // index in body_stream of the first token after them
+};
+
+struct Item;
+
+struct ImplItem {
+  enum class Kind { Fn, Other };  // Other: constants, types, macros, bodiless fns, raw tokens
+  Kind kind = Kind::Other;
+  std::vector<Attribute> attrs;  // outer attributes
+  FnItem fn;                     // Fn
+  Tokens rest;                   // Other: the tokens after the outer attributes
+  Tokens tokens;                 // the item as written
+};
+
+struct ImplBlock {
+  std::optional<Token> default_token;
+  std::optional<Token> unsafe_token;
+  Token impl_token;
+  Generics generics;
+  std::optional<Token> bang;       // `!` of a negative impl
+  Tokens trait_path;               // empty for an inherent impl
+  std::optional<Token> for_token;  // present with a trait path
+  Tokens self_ty;
+  Token body;  // the `{...}` group
+  std::vector<Attribute> inner_attrs;
+  std::vector<ImplItem> items;
+};
+
+struct ModItem {
+  Visibility vis;
+  std::optional<Token> unsafe_token;
+  Token mod_token;
+  Token name;
+  std::optional<Token> body;  // the `{...}` group; absent for `mod m;`
+  std::optional<Token> semi;  // `;` of `mod m;`
+  std::vector<Attribute> inner_attrs;
+  std::vector<Item> items;
+};
+
+enum class ItemKind {
+  Fn,
+  Impl,
+  Mod,
+  Const,
+  Enum,
+  ExternCrate,
+  ForeignMod,  // extern block
+  Macro,       // macro invocation in item position, `macro_rules!` included
+  Static,
+  Struct,
+  Trait,
+  TraitAlias,
+  Type,
+  Union,
+  Use,
+  Raw,  // held only as its tokens (a bodiless fn, unstable syntax, ...)
+};
+
+const char* item_kind_name(ItemKind kind);
+
+struct Item {
+  ItemKind kind = ItemKind::Raw;
+  std::vector<Attribute> attrs;  // outer attributes, for every kind
+  Tokens rest;                   // the tokens after the outer attributes, for every kind
+  // The modelled node of a function, impl block or module (its attributes are `attrs`).
+  std::shared_ptr<FnItem> fn;
+  std::shared_ptr<ImplBlock> impl;
+  std::shared_ptr<ModItem> mod;
+
+  // The span of the item's first token as printed.
+  SpanId span() const {
+    if (!attrs.empty()) return attrs.front().span();
+    return rest.empty() ? kCallSite : rest.front().span();
+  }
+};
+
+}  // namespace morvith::syntax

@@ -1,0 +1,103 @@
+#include "syntax/output.h"
+
+namespace morvith::syntax {
+
+namespace {
+
+bool is_ident_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+Quote& Quote::tokens(std::string_view tmpl, SpanId span) {
+  size_t i = 0;
+  while (i < tmpl.size()) {
+    char c = tmpl[i];
+    if (c == ' ') {
+      ++i;
+    } else if (is_ident_char(c)) {
+      size_t start = i;
+      while (i < tmpl.size() && is_ident_char(tmpl[i])) ++i;
+      ident(tmpl.substr(start, i - start), span);
+    } else if (c == '(' || c == '[' || c == '{') {
+      open(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace,
+           span);
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace,
+            span);
+      ++i;
+    } else if (c == ':' && i + 1 < tmpl.size() && tmpl[i + 1] == ':') {
+      punct(':', Spacing::Joint, span);
+      punct(':', Spacing::Alone, span);
+      i += 2;
+    } else {
+      punct(c, Spacing::Alone, span);
+      ++i;
+    }
+  }
+  return *this;
+}
+
+Quote& Quote::ident(std::string_view name, SpanId span, bool raw) {
+  OutToken t;
+  t.kind = OutToken::Kind::Ident;
+  t.text = name;
+  t.span = span;
+  t.raw = raw;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::punct(char c, Spacing spacing, SpanId span) {
+  OutToken t;
+  t.kind = OutToken::Kind::Punct;
+  t.ch = c;
+  t.spacing = spacing;
+  t.span = span;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::string_lit(std::string_view value, SpanId span) {
+  OutToken t;
+  t.kind = OutToken::Kind::StringLit;
+  t.text = value;
+  t.span = span;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::open(Delimiter d, SpanId span) {
+  OutToken t;
+  t.kind = OutToken::Kind::Open;
+  t.delimiter = d;
+  t.span = span;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::close(Delimiter d, SpanId span) {
+  OutToken t;
+  t.kind = OutToken::Kind::Close;
+  t.delimiter = d;
+  t.span = span;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::copy(const Token& tok) {
+  OutToken t;
+  t.kind = OutToken::Kind::Copy;
+  t.id = tok.id;
+  out_.records.push_back(t);
+  return *this;
+}
+
+Quote& Quote::copy(const Token* begin, const Token* end) {
+  for (const Token* p = begin; p != end; ++p) copy(*p);
+  return *this;
+}
+
+}  // namespace morvith::syntax

@@ -1,0 +1,67 @@
+// Results as values: a value or one syntax error. No exceptions for control flow.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "syntax/token.h"
+
+namespace morvith::syntax {
+
+// One message with a start and an end span. Errors the engine raises itself have both spans equal
+// to one anchor; errors about a whole node span its first to its last token.
+struct SyntaxError {
+  std::string message;
+  SpanId start = kCallSite;
+  SpanId end = kCallSite;
+
+  static SyntaxError at(SpanId span, std::string message) {
+    return SyntaxError{std::move(message), span, span};
+  }
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(SyntaxError error) : error_(std::move(error)) {}  // NOLINT
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  T& operator*() & { return *value_; }
+
+  SyntaxError& error() & { return *error_; }
+  const SyntaxError& error() const& { return *error_; }
+  SyntaxError&& error() && { return std::move(*error_); }
+
+ private:
+  std::optional<T> value_;
+  std::optional<SyntaxError> error_;
+};
+
+// For parsers that produce nothing but success or an error.
+struct Unit {};
+using Status = Result<Unit>;
+inline Status ok_status() { return Unit{}; }
+
+}  // namespace morvith::syntax
+
+// Propagates an error from an expression of Result type; evaluates to nothing on success.
+#define MV_TRY(expr)                                  \
+  do {                                                \
+    auto mv_try_result_ = (expr);                     \
+    if (!mv_try_result_.ok()) return std::move(mv_try_result_).error(); \
+  } while (0)
+
+// Declares `var` from the value of a Result expression, or returns its error.
+#define MV_TRY_ASSIGN(var, expr)                         \
+  auto var##_result_ = (expr);                           \
+  if (!var##_result_.ok()) return std::move(var##_result_).error(); \
+  auto var = std::move(var##_result_).value()
