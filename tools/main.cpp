@@ -1,0 +1,67 @@
+// morvith-expand: dispatches to the mode its first argument names.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "modes.h"
+
+namespace morvith::cli {
+
+namespace {
+
+std::vector<Mode>& registry() {
+  static std::vector<Mode> modes;  // function-local: filled during static initialisation
+  return modes;
+}
+
+void print_help(std::ostream& os) {
+  os << "usage: morvith-expand MODE ARGS...\n\nmodes:\n";
+  for (const Mode& mode : modes()) os << "  " << mode.usage << "\n";
+  os << "  --help          print this help\n";
+}
+
+}  // namespace
+
+bool register_mode(const Mode& mode) {
+  registry().push_back(mode);
+  return true;
+}
+
+const std::vector<Mode>& modes() {
+  return registry();
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << path << ": error: cannot open: " << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+void print_error(const std::string& path, syntax::LineCol at, std::string_view message) {
+  std::cerr << path << ":" << at.line << ":" << at.column << ": error: " << message << "\n";
+}
+
+}  // namespace morvith::cli
+
+int main(int argc, char** argv) {
+  using morvith::cli::modes;
+  std::string flag = argc > 1 ? argv[1] : "";
+  if (flag == "--help" || flag == "-h") {
+    morvith::cli::print_help(std::cout);
+    return 0;
+  }
+  for (const auto& mode : modes()) {
+    if (mode.flag == flag) return mode.run(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  if (!flag.empty()) std::cerr << "morvith-expand: unknown mode `" << flag << "`\n";
+  morvith::cli::print_help(std::cerr);
+  return 2;
+}

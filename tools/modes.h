@@ -1,0 +1,29 @@
+// The modes of morvith-expand. Each mode lives in its own file and registers itself with a
+// namespace-scope `const bool registered = register_mode({...});`, so adding a mode touches no
+// other file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/lexer.h"
+
+namespace morvith::cli {
+
+struct Mode {
+  std::string_view flag;   // e.g. "--tokens"
+  std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
+  // Runs with the arguments after the flag; returns the exit code.
+  int (*run)(const std::vector<std::string>& args);
+};
+
+bool register_mode(const Mode& mode);
+const std::vector<Mode>& modes();
+
+// Reads a whole file; on failure prints `PATH: error: ...` to stderr and returns false.
+bool read_file(const std::string& path, std::string& out);
+// Prints `PATH:LINE:COL: error: MESSAGE` to stderr.
+void print_error(const std::string& path, syntax::LineCol at, std::string_view message);
+
+}  // namespace morvith::cli
