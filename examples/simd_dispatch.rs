@@ -1,0 +1,5 @@
+//! Placeholder for the SIMD dispatch example (runtime detection, SIMD against scalar, timings).
+
+fn main() {
+    println!("simd_dispatch: this example is not written yet");
+}

@@ -1,0 +1,200 @@
+#include "wire.h"
+
+#include <string_view>
+
+#include "internal_error.h"
+
+namespace morvith::wire {
+
+using syntax::Delimiter;
+using syntax::OutToken;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenKind;
+
+namespace {
+
+// The punctuation characters a token tree can hold.
+constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool at_end() const { return pos_ == bytes_.size(); }
+
+  uint8_t u8() {
+    need(1);
+    return static_cast<uint8_t>(bytes_[pos_++]);
+  }
+
+  uint32_t u32() {
+    need(4);
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(bytes_[pos_ + i])} << (8 * i);
+    pos_ += 4;
+    return v;
+  }
+
+  // A length-prefixed text; never empty.
+  std::string_view text() {
+    const uint32_t len = u32();
+    need(len);
+    if (len == 0) fail("an empty text");
+    std::string_view t = bytes_.substr(pos_, len);
+    pos_ += len;
+    return t;
+  }
+
+  // A view of the byte just read, so punctuation texts point into the copied level.
+  std::string_view last_byte() const { return bytes_.substr(pos_ - 1, 1); }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw InternalError("internal error: malformed input record from the compiler bridge (" + what +
+                        " at byte " + std::to_string(pos_) + ")");
+  }
+
+ private:
+  void need(size_t n) const {
+    if (bytes_.size() - pos_ < n) fail("truncated record");
+  }
+
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+Token decode_record(RecordReader& in, syntax::Arena& arena) {
+  Token t;
+  const uint8_t kind = in.u8();
+  t.id = in.u32();
+  if (t.id >= kIdLimit) in.fail("token id out of range");
+  switch (kind) {
+    case MV_IN_IDENT:
+      t.kind = TokenKind::Ident;
+      t.text = in.text();
+      break;
+    case MV_IN_RAW_IDENT:
+      t.kind = TokenKind::Ident;
+      t.raw = true;
+      t.text = arena.save("r#" + std::string(in.text()));  // the token model keeps `r#`
+      break;
+    case MV_IN_PUNCT_ALONE:
+    case MV_IN_PUNCT_JOINT: {
+      t.kind = TokenKind::Punct;
+      t.spacing = kind == MV_IN_PUNCT_JOINT ? Spacing::Joint : Spacing::Alone;
+      const char c = static_cast<char>(in.u8());
+      if (kPunctChars.find(c) == std::string_view::npos) in.fail("not a punctuation character");
+      t.text = in.last_byte();
+      break;
+    }
+    case MV_IN_LITERAL:
+      t.kind = TokenKind::Literal;
+      t.text = in.text();
+      break;
+    case MV_IN_GROUP_PAREN:
+    case MV_IN_GROUP_BRACKET:
+    case MV_IN_GROUP_BRACE:
+    case MV_IN_GROUP_NONE:
+      t.kind = TokenKind::Group;
+      t.delimiter = kind == MV_IN_GROUP_PAREN     ? Delimiter::Parenthesis
+                    : kind == MV_IN_GROUP_BRACKET ? Delimiter::Bracket
+                    : kind == MV_IN_GROUP_BRACE   ? Delimiter::Brace
+                                                  : Delimiter::None;
+      break;
+    default:
+      in.fail("unknown record kind " + std::to_string(kind));
+  }
+  return t;
+}
+
+void put_u8(std::string& out, uint8_t v) {
+  out.push_back(static_cast<char>(v));
+}
+
+void put_u32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+void put_text(std::string& out, std::string_view text) {
+  MV_CHECK(text.size() <= UINT32_MAX, "output text too long");
+  put_u32(out, static_cast<uint32_t>(text.size()));
+  out.append(text);
+}
+
+uint8_t open_kind(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return MV_OUT_OPEN_PAREN;
+    case Delimiter::Bracket:
+      return MV_OUT_OPEN_BRACKET;
+    case Delimiter::Brace:
+      return MV_OUT_OPEN_BRACE;
+    case Delimiter::None:
+      break;
+  }
+  return MV_OUT_OPEN_NONE;
+}
+
+}  // namespace
+
+std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
+  if (records.len != 0 && records.ptr == nullptr) {
+    throw InternalError("internal error: null record buffer from the compiler bridge");
+  }
+  const std::string_view copy =
+      records.len == 0
+          ? std::string_view()
+          : arena.save(std::string(reinterpret_cast<const char*>(records.ptr), records.len));
+  RecordReader in(copy);
+  std::vector<Token> tokens;
+  while (!in.at_end()) tokens.push_back(decode_record(in, arena));
+  return tokens;
+}
+
+bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
+  if (load_group_ == nullptr) return false;
+  mv_slice records{nullptr, 0};
+  if (load_group_(ctx_, group_id, &records) != 0) return false;
+  try {
+    out = decode_level(records, arena_);
+  } catch (const InternalError&) {
+    return false;
+  }
+  return true;
+}
+
+void encode_output(const syntax::OutStream& stream, std::string& bytes) {
+  for (const OutToken& t : stream.records) {
+    switch (t.kind) {
+      case OutToken::Kind::Ident:
+        put_u8(bytes, t.raw ? MV_OUT_RAW_IDENT : MV_OUT_IDENT);
+        put_u32(bytes, t.span);
+        put_text(bytes, t.text);
+        break;
+      case OutToken::Kind::Punct:
+        put_u8(bytes, t.spacing == Spacing::Joint ? MV_OUT_PUNCT_JOINT : MV_OUT_PUNCT_ALONE);
+        put_u32(bytes, t.span);
+        put_u8(bytes, static_cast<uint8_t>(t.ch));
+        break;
+      case OutToken::Kind::StringLit:
+        put_u8(bytes, MV_OUT_STRING);
+        put_u32(bytes, t.span);
+        put_text(bytes, t.text);
+        break;
+      case OutToken::Kind::Open:
+        put_u8(bytes, open_kind(t.delimiter));
+        put_u32(bytes, t.span);
+        break;
+      case OutToken::Kind::Close:
+        put_u8(bytes, MV_OUT_CLOSE);
+        break;
+      case OutToken::Kind::Copy:
+        MV_CHECK(t.id != syntax::kNoId, "copy of a token that is not from the input");
+        put_u8(bytes, MV_OUT_COPY);
+        put_u32(bytes, t.id);
+        break;
+    }
+  }
+}
+
+}  // namespace morvith::wire

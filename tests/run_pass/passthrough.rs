@@ -1,0 +1,41 @@
+//! The item's own tokens reach the compiler unchanged: every kind of token tree, and the spans
+//! that `line!()` and `column!()` report.
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+
+use morvith_derive::unsafe_target_feature;
+
+const BEFORE_LOCATION: u32 = line!();
+#[unsafe_target_feature("sse2")]
+fn location() -> (u32, u32) {
+    (line!(), column!())
+}
+
+#[test]
+fn spans_survive() {
+    assert_eq!(location(), (BEFORE_LOCATION + 3, 15));
+}
+
+/// Raw names, lifetimes, joint punctuation and every literal form.
+#[unsafe_target_feature("sse2")]
+fn r#match<'a>(x: &'a [u8], y: &[u8]) -> (&'a [u8], &'static [u8], char, f32, &'static str, i64) {
+    let shifted = (1u32 << 4) >> 2;
+    (
+        &x[..shifted as usize - y.len()],
+        b"b\x01",
+        '\'',
+        1.5e0f32,
+        r#"raw "quoted""#,
+        -0x10_i64,
+    )
+}
+
+#[test]
+fn every_token_kind_survives() {
+    let (head, bytes, ch, float, raw, int) = r#match(b"abcdef", b"z");
+    assert_eq!(head, b"abc");
+    assert_eq!(bytes, &[b'b', 1]);
+    assert_eq!(ch, '\'');
+    assert_eq!(float, 1.5);
+    assert_eq!(raw, "raw \"quoted\"");
+    assert_eq!(int, -16);
+}
