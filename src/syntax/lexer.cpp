@@ -511,6 +511,13 @@ bool Lexer::lex_number() {
       base = c;
       p = skip_digits(p + 1, c == 'x', &any);
       if (!any) return fail(start, "no valid digits found for number");
+      char max = c == 'b' ? '1' : c == 'o' ? '7' : '9';
+      for (size_t q = start + 2; q < p; ++q) {
+        if (c != 'x' && text_[q] != '_' && text_[q] > max) {
+          return fail(
+              q, std::string("invalid digit for a base ") + (c == 'b' ? "2" : "8") + " literal");
+        }
+      }
     } else if (is_digit(c) || c == '_') {
       p = skip_digits(p, false, &any);
     }
@@ -571,7 +578,7 @@ bool Lexer::lex_quote() {
     t.kind = TokenKind::Ident;
     t.raw = raw;
     t.text = text;
-    add(t, at(name));
+    add(t, at(start));  // rustc gives the identifier the whole lifetime's span
     pos_ = end;
     return true;
   }
