@@ -1,0 +1,263 @@
+#include "syntax/render.h"
+
+#include "syntax/unicode_ident.h"
+
+namespace morvith::syntax {
+
+namespace {
+
+// One printable piece of an output stream: a leaf token or a delimiter.
+struct Leaf {
+  enum class Kind { Ident, Punct, Literal, Open, Close };
+  Kind kind = Kind::Punct;
+  std::string text;
+  Spacing spacing = Spacing::Alone;
+  Delimiter delimiter = Delimiter::None;
+  SpanId span = kCallSite;
+};
+
+char open_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
+}
+char close_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
+}
+
+Leaf leaf_of(const Token& t) {
+  Leaf leaf;
+  leaf.kind = t.is_ident()   ? Leaf::Kind::Ident
+              : t.is_punct() ? Leaf::Kind::Punct
+                             : Leaf::Kind::Literal;
+  leaf.text = std::string(t.text);
+  leaf.spacing = t.spacing;
+  leaf.span = t.span();
+  return leaf;
+}
+
+Leaf delimiter_leaf(Leaf::Kind kind, Delimiter d, SpanId span) {
+  Leaf leaf;
+  leaf.kind = kind;
+  leaf.delimiter = d;
+  leaf.span = span;
+  if (d != Delimiter::None)
+    leaf.text = std::string(1, kind == Leaf::Kind::Open ? open_char(d) : close_char(d));
+  return leaf;
+}
+
+// Calls `fn` with every leaf of the input token tree `id`, with an explicit stack so any depth
+// expands.
+template <class Fn>
+void expand_copy(const LexedSource& input, uint32_t id, Fn& fn) {
+  struct Level {
+    const std::vector<Token>* tokens;
+    size_t next;
+    const Token* group;
+  };
+  const Token& root = input.token(id);
+  if (!root.is_group()) {
+    fn(leaf_of(root));
+    return;
+  }
+  fn(delimiter_leaf(Leaf::Kind::Open, root.delimiter, root.open_span()));
+  std::vector<Level> stack{{&input.contents(root.id), 0, &root}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.tokens->size()) {
+      fn(delimiter_leaf(Leaf::Kind::Close, level.group->delimiter, level.group->close_span()));
+      stack.pop_back();
+      continue;
+    }
+    const Token& t = (*level.tokens)[level.next++];
+    if (t.is_group()) {
+      fn(delimiter_leaf(Leaf::Kind::Open, t.delimiter, t.open_span()));
+      stack.push_back(Level{&input.contents(t.id), 0, &t});
+    } else {
+      fn(leaf_of(t));
+    }
+  }
+}
+
+template <class Fn>
+void for_each_leaf(const OutStream& out, const LexedSource* input, Fn fn) {
+  for (const OutToken& r : out.records) {
+    Leaf leaf;
+    leaf.span = r.span;
+    switch (r.kind) {
+      case OutToken::Kind::Ident:
+        leaf.kind = Leaf::Kind::Ident;
+        leaf.text = (r.raw ? "r#" : "") + std::string(r.text);
+        break;
+      case OutToken::Kind::Punct:
+        leaf.text = std::string(1, r.ch);
+        leaf.spacing = r.spacing;
+        break;
+      case OutToken::Kind::StringLit:
+        leaf.kind = Leaf::Kind::Literal;
+        leaf.text = quote_string_literal(r.text);
+        break;
+      case OutToken::Kind::Open:
+      case OutToken::Kind::Close:
+        leaf = delimiter_leaf(r.kind == OutToken::Kind::Open ? Leaf::Kind::Open : Leaf::Kind::Close,
+                              r.delimiter, r.span);
+        break;
+      case OutToken::Kind::Copy:
+        if (input) {
+          expand_copy(*input, r.id, fn);
+        } else {
+          leaf.kind = Leaf::Kind::Ident;  // a comment: lexes as nothing, but shows the record
+          leaf.text = "/*copy " + std::to_string(r.id) + "*/";
+          fn(leaf);
+        }
+        continue;
+    }
+    fn(leaf);
+  }
+}
+
+bool is_punct(const Leaf& l, char c) {
+  return l.kind == Leaf::Kind::Punct && l.text[0] == c;
+}
+bool is_open(const Leaf& l, Delimiter d) {
+  return l.kind == Leaf::Kind::Open && l.delimiter == d;
+}
+
+// Whether readable source puts a space between `prev` and `next`. Two tokens that would lex as
+// one (or as a comment) are always separated.
+bool space_between(const Leaf& prev, const Leaf& next) {
+  using K = Leaf::Kind;
+  if (prev.kind == K::Punct && prev.text[0] == '/' &&
+      (is_punct(next, '/') || is_punct(next, '*'))) {
+    return true;  // `//` and `/*` would start a comment
+  }
+  if (prev.kind == K::Punct && prev.spacing == Spacing::Joint) return false;
+  if (prev.kind == K::Open || next.kind == K::Close) return false;
+  if (prev.kind == K::Punct) {
+    // An alone punctuation character followed by another must stay apart; before a delimiter
+    // or after `.`, `#` and `!` no space reads best.
+    if (next.kind == K::Punct) return true;
+    if (next.kind == K::Open) return !(is_punct(prev, '#') || is_punct(prev, '!'));
+    return !(is_punct(prev, '.') && next.kind == K::Ident);
+  }
+  // prev is an identifier, a literal or a close delimiter.
+  if (next.kind == K::Punct) {
+    if (is_punct(next, ',') || is_punct(next, ';') || is_punct(next, ':')) return false;
+    if (is_punct(next, '.')) return prev.kind == K::Literal;  // `1 .0` must not become `1.0`
+    return true;
+  }
+  if (next.kind == K::Open && prev.kind != K::Literal) {
+    return is_open(next, Delimiter::Brace);  // `f(x)`, `a[i]`, but `fn f() {`
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string quote_string_literal(std::string_view value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  size_t pos = 0;
+  while (pos < value.size()) {
+    size_t start = pos;
+    char32_t c;
+    if (!decode_utf8(value, pos, c)) {  // not UTF-8: keep the byte as a replacement char
+      ++pos;
+      out += "\\u{fffd}";
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (needs_unicode_escape(c)) {
+          std::string digits;
+          for (char32_t v = c; v != 0 || digits.empty(); v /= 16)
+            digits.insert(digits.begin(), kHex[v % 16]);
+          out += "\\u{" + digits + "}";
+        } else {
+          out.append(value.substr(start, pos - start));
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string render_source(const OutStream& out, const LexedSource* input) {
+  std::string text;
+  Leaf prev;
+  bool first = true;
+  size_t depth = 0;
+  for_each_leaf(out, input, [&](const Leaf& leaf) {
+    if (leaf.delimiter == Delimiter::None &&
+        (leaf.kind == Leaf::Kind::Open || leaf.kind == Leaf::Kind::Close)) {
+      return;  // invisible groups print as their contents
+    }
+    if (!first) {
+      bool line_end = depth == 0 && (is_punct(prev, ';') || (prev.kind == Leaf::Kind::Close &&
+                                                             prev.delimiter == Delimiter::Brace));
+      if (line_end && !(prev.kind == Leaf::Kind::Punct && prev.spacing == Spacing::Joint)) {
+        text += '\n';
+      } else if (space_between(prev, leaf)) {
+        text += ' ';
+      }
+    }
+    if (leaf.kind == Leaf::Kind::Open) ++depth;
+    if (leaf.kind == Leaf::Kind::Close && depth > 0) --depth;
+    text += leaf.text;
+    prev = leaf;
+    first = false;
+  });
+  if (!first) text += '\n';
+  return text;
+}
+
+std::string render_canonical(const OutStream& out, const LexedSource* input) {
+  std::string text;
+  bool glue = true;  // no space before the first token or after a joint punct
+  for_each_leaf(out, input, [&](const Leaf& leaf) {
+    if (leaf.text.empty()) return;  // an invisible delimiter
+    if (!glue) text += ' ';
+    text += leaf.text;
+    glue = leaf.kind == Leaf::Kind::Punct && leaf.spacing == Spacing::Joint;
+  });
+  return text;
+}
+
+std::string canonical_source(std::string_view rust_text) {
+  LexError error;
+  std::unique_ptr<LexedSource> source = LexedSource::lex(std::string(rust_text), &error);
+  if (!source) {
+    return "<lex error: " + error.message + " at " + std::to_string(error.at.line) + ":" +
+           std::to_string(error.at.column) + ">";
+  }
+  OutStream out;
+  Quote(out).copy(source->top().tokens);
+  return render_canonical(out, source.get());
+}
+
+std::vector<FlatToken> flatten(const OutStream& out, const LexedSource& input) {
+  std::vector<FlatToken> tokens;
+  for_each_leaf(out, &input, [&](const Leaf& leaf) {
+    if (leaf.text.empty()) return;
+    tokens.push_back(FlatToken{leaf.text, input.position(leaf.span)});
+  });
+  return tokens;
+}
+
+}  // namespace morvith::syntax
