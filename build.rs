@@ -29,6 +29,7 @@ fn main() {
     let mut headers = Vec::new();
     walk(&src, &mut sources, &mut headers);
     sources.sort();
+    headers.sort();
     for file in sources.iter().chain(&headers) {
         println!("cargo:rerun-if-changed={}", file.display());
     }
@@ -73,7 +74,7 @@ fn main() {
     }
 }
 
-/// Collects the `.cpp` and `.h` files under `dir`, iteratively.
+/// Collects the `.cpp` files under `dir`, and the other engine files they may include.
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
@@ -86,8 +87,9 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
             } else {
                 match path.extension().and_then(|e| e.to_str()) {
                     Some("cpp") => sources.push(path),
-                    Some("h") => headers.push(path),
-                    _ => {}
+                    Some("rs") => {}
+                    // Headers and whatever else a source may include (generated tables).
+                    _ => headers.push(path),
                 }
             }
         }
@@ -143,8 +145,13 @@ fn compile_all(cxx: &str, flags: &[String], jobs: &[Job]) {
         failures.sort();
         let stderr = std::io::stderr();
         let mut err = stderr.lock();
+        let mut printed: Vec<&str> = Vec::new();
         for (_, message) in &failures {
-            let _ = writeln!(err, "{}", message);
+            // A compiler that cannot be started fails every job the same way.
+            if !printed.contains(&message.as_str()) {
+                let _ = writeln!(err, "{}", message);
+                printed.push(message);
+            }
         }
         let names: Vec<String> = failures
             .iter()

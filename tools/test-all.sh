@@ -11,7 +11,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-command -v cargo >/dev/null 2>&1 || export PATH="$HOME/.cargo/bin:$PATH"
+# rustup's toolchain, ahead of any other cargo on PATH (Debian's own is older than some tests need).
+if [ -x "$HOME/.cargo/bin/cargo" ]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
 jobs="$(nproc 2>/dev/null || echo 4)"
 build="${MORVITH_BUILD_DIR:-build}"
 asan="${MORVITH_ASAN_BUILD_DIR:-build-asan}"
