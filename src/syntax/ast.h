@@ -119,13 +119,21 @@ struct FnItem {
   Visibility vis;
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
-  Token body;                         // the `{...}` group
-  std::vector<Attribute> inner_attrs;  // inner attributes at the head of the body
+  Token body;                           // the `{...}` group
+  std::vector<Attribute> inner_attrs;   // inner attributes at the head of the body
   const Stream* body_stream = nullptr;  // the body's contents, when inner attributes were read
   size_t body_rest = 0;                 // index in body_stream of the first token after them
 };
 
 struct Item;
+
+// The contents of a trait body or an extern block; read only by deep reads (ReadOptions::deep).
+struct ItemBody {
+  Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
+  Token group;  // the `{...}` group
+  std::vector<Attribute> inner_attrs;
+  std::vector<Item> items;
+};
 
 struct ImplItem {
   enum class Kind { Fn, Other };  // Other: constants, types, macros, bodiless fns, raw tokens
@@ -190,6 +198,8 @@ struct Item {
   std::shared_ptr<FnItem> fn;
   std::shared_ptr<ImplBlock> impl;
   std::shared_ptr<ModItem> mod;
+  // Deep reads of a trait or an extern block: its body (null otherwise).
+  std::shared_ptr<ItemBody> body;
 
   // The span of the item's first token as printed.
   SpanId span() const {

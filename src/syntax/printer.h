@@ -10,7 +10,25 @@ namespace morvith::syntax {
 void print(Quote& q, const Tokens& tokens);
 void print(Quote& q, const Attribute& attr);
 void print(Quote& q, const std::vector<Attribute>& attrs);
+// An item as its attributes and then `rest`: its own token range.
 void print(Quote& q, const Item& item);
+
+// Nodes printed from their pieces; for an unchanged node the same tokens as its own range. Bodies
+// rebuilt around their items open and close on the spans of the input body's braces.
+void print(Quote& q, const Visibility& vis);
+void print(Quote& q, const Signature& sig);
+void print(Quote& q, const FnArg& arg);
+void print(Quote& q, const FnItem& fn);  // visibility, `default`, signature, body
+void print(Quote& q, const ImplItem& item);
+void print(Quote& q, const ImplBlock& impl);
+void print(Quote& q, const ModItem& mod);  // without the module's outer attributes
+// `default`? `unsafe`? `impl` generics `!`? trait `for`? self type, where clause.
+void print_impl_head(Quote& q, const ImplBlock& impl);
+// Visibility, `unsafe`?, `mod`, name.
+void print_mod_head(Quote& q, const ModItem& mod);
+// An item with its modelled node printed from its pieces, recursively through module, impl,
+// trait and extern-block bodies (the round-trip check).
+void print_structured(Quote& q, const Item& item);
 
 // The four forms of a generics value.
 // `<`, every parameter's declaration (attributes and bounds, no default), lifetimes first, `>`;

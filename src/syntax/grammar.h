@@ -1,0 +1,103 @@
+// The readers of each grammar area, as the item readers call one another (internal to
+// src/syntax). Each takes its tokens through the Parser, so a caller gets the tokens of what was
+// read as the slice of the log since its mark.
+#pragma once
+
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/parser.h"
+
+namespace morvith::syntax::detail {
+
+// attr.cpp
+bool peek_outer_attr(const Parser& p);
+bool peek_inner_attr(const Parser& p);
+Result<std::vector<Attribute>> read_outer_attrs(Parser& p);
+Result<std::vector<Attribute>> read_inner_attrs(Parser& p);
+// Reads the inner attributes at the head of a brace group's stream without a cursor, so the
+// index of the first token after them is exact. Stops quietly at anything else.
+std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Stream& stream,
+                                                size_t& rest);
+
+// path.cpp
+enum class PathStyle {
+  Type,  // generic arguments as `<...>`, `::<...>` or `(...) -> T`
+  Expr,  // generic arguments only as `::<...>` (patterns, expressions)
+  Mod,   // no generic arguments but `::<...>` (attributes, visibilities, use)
+};
+bool peek_path_start(const Parser& p);
+Result<Path> read_path(Parser& p, PathStyle style);
+// `<` generic arguments `>`, at the `<`.
+Status read_generic_args(Parser& p);
+// `<` type (`as` path)? `>`, at the `<` of a qualified path.
+Status read_qualified_self(Parser& p);
+
+// vis.cpp
+Result<Visibility> read_visibility(Parser& p);
+
+// ty.cpp
+// A type; `allow_plus` admits `+ bounds` after a trait-object path (not after `&`, `*`, `->`).
+Status read_type(Parser& p, bool allow_plus = true);
+Result<Tokens> read_type_tokens(Parser& p, bool allow_plus = true);
+// Bounds: `bound (+ bound)* +?`, possibly none; stops at anything that cannot start a bound.
+Status read_bounds(Parser& p);
+// `for<...>` before a bound, a where predicate or a fn pointer.
+Status read_for_binder(Parser& p);
+// A const generic argument or default: a block, a literal, `-` literal, or a path.
+bool peek_const_arg(const Parser& p);
+Status read_const_arg(Parser& p);
+
+// generics.cpp
+// `<...>` when written (else empty generics).
+Result<Generics> read_generics(Parser& p);
+// `where` predicates, when written, into `g.where_clause`.
+Status read_where_clause(Parser& p, Generics& g);
+
+// pat.cpp
+// A pattern without top-level alternatives (a function argument), told apart by kind.
+Result<Pattern> read_param_pattern(Parser& p);
+// A pattern, with top-level `|` alternatives when `top_alt`.
+Status read_pattern(Parser& p, bool top_alt);
+
+// expr_skip.cpp
+// Delimits an expression without parsing it: takes tokens up to a `,` or `;` at depth 0 or the
+// end of the stream. Generic arguments after `::`, qualified paths, types after `as` and closure
+// parameter lists are read by their grammar, since they may hold a `,` outside any group.
+Status skip_expression(Parser& p);
+
+// item.cpp
+Result<Item> read_item(Parser& p, ItemPlace place);
+Result<std::vector<Item>> read_items(Parser& p, ItemPlace place);
+// The raw extent of an unmodelled form: through the first `;` or brace group at depth 0 (angle
+// brackets counted, an initialiser after `=` running to its `;`).
+Status skip_raw_item(Parser& p);
+
+// item_fn.cpp
+bool peek_fn_start(const Parser& p);
+// A function from its qualifiers on. `fn.sig` and, with a body, `fn.body` and the body's inner
+// attributes; `has_body` tells the two forms apart (a `;` ends the other).
+Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body);
+
+// item_impl.cpp
+bool peek_impl_start(const Parser& p);
+// Sets `unmodelled` (and stops) at an unstable form held as raw tokens (`impl const Trait`).
+Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled);
+
+// item_mod.cpp
+Status read_mod(Parser& p, ModItem& mod);
+
+// item_other.cpp: every other item kind, from its keyword on.
+Status read_use(Parser& p);
+Status read_extern_crate(Parser& p);
+Status read_const_or_static(Parser& p);
+Status read_struct_or_union(Parser& p);
+Status read_enum(Parser& p);
+Status read_type_alias(Parser& p);
+// A trait or a trait alias; sets `alias` for `trait A = B;`. `body` receives the items in deep
+// reads.
+Status read_trait(Parser& p, bool& alias, ItemBody* body);
+Status read_foreign_mod(Parser& p, ItemBody* body);
+Status read_macro_item(Parser& p);
+
+}  // namespace morvith::syntax::detail

@@ -1,0 +1,316 @@
+// Items: outer attributes, visibility, then the kind told by its leading keywords. Functions,
+// impl blocks and modules are modelled; every other kind is read by its grammar and kept as its
+// tokens; unstable forms and bodiless functions are raw-token items.
+#include "syntax/grammar.h"
+
+namespace morvith::syntax {
+
+const char* item_kind_name(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::Fn:
+      return "fn";
+    case ItemKind::Impl:
+      return "impl";
+    case ItemKind::Mod:
+      return "mod";
+    case ItemKind::Const:
+      return "const";
+    case ItemKind::Enum:
+      return "enum";
+    case ItemKind::ExternCrate:
+      return "extern crate";
+    case ItemKind::ForeignMod:
+      return "extern block";
+    case ItemKind::Macro:
+      return "macro";
+    case ItemKind::Static:
+      return "static";
+    case ItemKind::Struct:
+      return "struct";
+    case ItemKind::Trait:
+      return "trait";
+    case ItemKind::TraitAlias:
+      return "trait alias";
+    case ItemKind::Type:
+      return "type";
+    case ItemKind::Union:
+      return "union";
+    case ItemKind::Use:
+      return "use";
+    case ItemKind::Raw:
+      return "raw";
+  }
+  return "raw";
+}
+
+namespace detail {
+
+namespace {
+
+bool is_strict_keyword(const Token& t) {
+  static const char* const kKeywords[] = {
+      "as",     "break", "const", "continue", "else",   "enum",   "extern", "false", "fn",
+      "for",    "if",    "impl",  "in",       "let",    "loop",   "match",  "mod",   "move",
+      "mut",    "pub",   "ref",   "return",   "static", "struct", "trait",  "true",  "type",
+      "unsafe", "use",   "where", "while",    "async",  "await",  "dyn",    "Self"};
+  for (const char* kw : kKeywords) {
+    if (t.is_keyword(kw)) return true;
+  }
+  return false;
+}
+
+// A path (not starting with a strict keyword) followed by `!`: a macro invocation.
+bool peek_macro(const Parser& p) {
+  const Token* t = p.peek();
+  if (!t) return false;
+  size_t i = 0;
+  if (p.peek_puncts("::")) i = 2;
+  for (;;) {
+    const Token* seg = p.peek_nth(i);
+    if (!seg || !seg->is_ident() || is_strict_keyword(*seg)) return false;
+    const Token* a = p.peek_nth(i + 1);
+    const Token* b = p.peek_nth(i + 2);
+    if (a && a->is_punct('!')) return !(a->spacing == Spacing::Joint && b && b->is_punct('='));
+    if (a && a->is_punct(':') && a->spacing == Spacing::Joint && b && b->is_punct(':')) {
+      i += 3;
+      continue;
+    }
+    return false;
+  }
+}
+
+bool kw_at(const Parser& p, size_t i, std::string_view kw) {
+  const Token* t = p.peek_nth(i);
+  return t && t->is_keyword(kw);
+}
+
+// Forms held as raw tokens: unstable syntax this reader does not model.
+bool peek_unmodelled(const Parser& p, ItemPlace place) {
+  const Token* a = p.peek();
+  const Token* b = p.peek2();
+  if (!a || !b) return false;
+  if (a->is_keyword("default") && place != ItemPlace::Impl && !peek_impl_start(p)) {
+    return b->is_ident();  // `default fn` outside impls, `default const`, ...
+  }
+  if (a->is_keyword("auto") && b->is_keyword("trait")) return true;
+  if (a->is_keyword("unsafe") && b->is_keyword("auto")) return true;
+  if (a->is_keyword("macro") && b->is_ident()) return true;  // macros 2.0
+  if (a->is_keyword("safe") && b->is_ident()) return true;   // items of `unsafe extern` blocks
+  if (a->is_keyword("gen") && b->is_keyword("fn")) return true;
+  if (a->is_keyword("reuse") && (b->is_ident() || b->is_punct('<') || b->is_punct(':'))) {
+    return true;  // delegation
+  }
+  if (a->is_keyword("const") && (b->is_keyword("trait") || b->is_keyword("impl"))) return true;
+  if (a->is_keyword("const") && b->is_ident()) {  // generic constants `const C<T>: ...`
+    const Token* c = p.peek_nth(2);
+    if (c && c->is_punct('<')) return true;
+  }
+  if (a->is_keyword("extern") && b->is_keyword("type")) return true;
+  if (place == ItemPlace::Foreign) {
+    if (a->is_keyword("type")) return true;  // extern types
+    if (a->is_keyword("unsafe") && b->is_keyword("static")) return true;
+  }
+  return false;
+}
+
+bool peek_foreign_mod(const Parser& p) {
+  size_t i = kw_at(p, 0, "unsafe") ? 1 : 0;
+  if (!kw_at(p, i, "extern")) return false;
+  const Token* t = p.peek_nth(i + 1);
+  if (t && is_string_literal(*t)) t = p.peek_nth(i + 2);
+  return t && t->is_group(Delimiter::Brace);
+}
+
+Status read_body_item(Parser& p, Item& item, ItemPlace place) {
+  const Token* a = p.peek();
+  if (!a) return p.expected("expected item");
+  if (peek_macro(p) || (a->is_keyword("macro_rules") && p.peek2() && p.peek2()->is_punct('!'))) {
+    item.kind = ItemKind::Macro;
+    return read_macro_item(p);
+  }
+  if (peek_unmodelled(p, place)) {
+    item.kind = ItemKind::Raw;
+    return skip_raw_item(p);
+  }
+  if (peek_impl_start(p)) {
+    auto impl = std::make_shared<ImplBlock>();
+    Parser::Checkpoint start = p.checkpoint();
+    bool unmodelled = false;
+    MV_TRY(read_impl(p, *impl, unmodelled));
+    if (unmodelled) {
+      p.rewind(start);
+      item.kind = ItemKind::Raw;
+      return skip_raw_item(p);
+    }
+    item.kind = ItemKind::Impl;
+    item.impl = std::move(impl);
+    return ok_status();
+  }
+  std::optional<Token> default_token;
+  if (place == ItemPlace::Impl && a->is_keyword("default") && p.peek2() && p.peek2()->is_ident()) {
+    default_token = p.next();
+  }
+  if (peek_fn_start(p)) {
+    auto fn = std::make_shared<FnItem>();
+    fn->default_token = default_token;
+    bool has_body = false;
+    MV_TRY(read_fn(p, *fn, place, has_body));
+    item.kind = has_body ? ItemKind::Fn : ItemKind::Raw;
+    if (has_body) item.fn = std::move(fn);
+    return ok_status();
+  }
+  if (default_token) {  // `default const`, `default type`, ... in an impl
+    item.kind = ItemKind::Raw;
+    return skip_raw_item(p);
+  }
+  if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
+    auto mod = std::make_shared<ModItem>();
+    MV_TRY(read_mod(p, *mod));
+    item.kind = ItemKind::Mod;
+    item.mod = std::move(mod);
+    return ok_status();
+  }
+  if (a->is_keyword("use")) {
+    item.kind = ItemKind::Use;
+    return read_use(p);
+  }
+  if (a->is_keyword("extern") && kw_at(p, 1, "crate")) {
+    item.kind = ItemKind::ExternCrate;
+    return read_extern_crate(p);
+  }
+  if (peek_foreign_mod(p)) {
+    item.kind = ItemKind::ForeignMod;
+    if (p.options().deep) item.body = std::make_shared<ItemBody>();
+    return read_foreign_mod(p, item.body.get());
+  }
+  if (a->is_keyword("const")) {
+    item.kind = ItemKind::Const;
+    return read_const_or_static(p);
+  }
+  if (a->is_keyword("static")) {
+    item.kind = ItemKind::Static;
+    return read_const_or_static(p);
+  }
+  if (a->is_keyword("struct") || (a->is_keyword("union") && p.peek2() && p.peek2()->is_ident())) {
+    item.kind = a->is_keyword("struct") ? ItemKind::Struct : ItemKind::Union;
+    return read_struct_or_union(p);
+  }
+  if (a->is_keyword("enum")) {
+    item.kind = ItemKind::Enum;
+    return read_enum(p);
+  }
+  if (a->is_keyword("type")) {
+    item.kind = ItemKind::Type;
+    return read_type_alias(p);
+  }
+  if (a->is_keyword("trait") || (a->is_keyword("unsafe") && kw_at(p, 1, "trait"))) {
+    if (p.options().deep) item.body = std::make_shared<ItemBody>();
+    bool alias = false;
+    MV_TRY(read_trait(p, alias, item.body.get()));
+    item.kind = alias ? ItemKind::TraitAlias : ItemKind::Trait;
+    if (alias) item.body.reset();
+    return ok_status();
+  }
+  return p.expected("expected item");
+}
+
+}  // namespace
+
+Result<Item> read_item(Parser& p, ItemPlace place) {
+  MV_NESTING_GUARD(p);
+  Item item;
+  MV_TRY_ASSIGN(attrs, read_outer_attrs(p));
+  item.attrs = std::move(attrs);
+  size_t start = p.mark();
+  MV_TRY_ASSIGN(vis, read_visibility(p));
+  const Token* first = p.peek();
+  if (!vis.is_private() && first && peek_impl_start(p)) {
+    return SyntaxError::at(vis.tokens.front().span(), "unexpected visibility");
+  }
+  MV_TRY(read_body_item(p, item, place));
+  item.rest = p.since(start);
+  if (item.fn) item.fn->vis = vis;
+  if (item.mod) item.mod->vis = vis;
+  if (item.body) {
+    item.body->head.assign(item.rest.begin(), item.rest.end() - 1);
+  }
+  return item;
+}
+
+Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
+  std::vector<Item> items;
+  while (!p.at_end()) {
+    MV_TRY_ASSIGN(item, read_item(p, place));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Status skip_raw_item(Parser& p) {
+  int angle = 0;
+  bool initializer = false;
+  for (;;) {
+    const Token* t = p.peek();
+    if (!t) return p.expected("expected `;`");
+    if (t->is_punct(';') && (angle == 0 || initializer)) {
+      p.next();
+      return ok_status();
+    }
+    if (initializer) {
+      p.next();
+      continue;
+    }
+    if (t->is_group(Delimiter::Brace) && angle == 0) {
+      p.next();
+      return ok_status();
+    }
+    if (p.peek_puncts("->") || p.peek_puncts("=>")) {
+      p.skip(2);
+      continue;
+    }
+    if (t->is_punct('<')) ++angle;
+    if (t->is_punct('>') && angle > 0) --angle;
+    if (t->is_punct('=') && angle == 0 && !p.peek_puncts("==")) initializer = true;
+    p.next();
+  }
+}
+
+}  // namespace detail
+
+Result<Item> parse_item(Cursor& cursor, const ReadOptions& options) {
+  return detail::read_from(cursor, options, [](detail::Parser& p) {
+    return detail::read_item(p, detail::ItemPlace::Module);
+  });
+}
+
+Result<std::vector<Item>> parse_items(Cursor& cursor, const ReadOptions& options) {
+  return detail::read_from(cursor, options, [](detail::Parser& p) {
+    return detail::read_items(p, detail::ItemPlace::Module);
+  });
+}
+
+Result<Item> parse_item_stream(TokenBuffer& buffer, const Stream& stream,
+                               const ReadOptions& options) {
+  detail::ReadContext ctx{&buffer, options, 0};
+  detail::Parser p(ctx, stream);
+  MV_TRY_ASSIGN(item, detail::read_item(p, detail::ItemPlace::Module));
+  MV_TRY(p.expect_end());
+  return item;
+}
+
+Result<Item> parse_mod_stream(TokenBuffer& buffer, const Stream& stream,
+                              const ReadOptions& options) {
+  detail::ReadContext ctx{&buffer, options, 0};
+  detail::Parser p(ctx, stream);
+  detail::Parser::Checkpoint start = p.checkpoint();
+  MV_TRY(detail::read_outer_attrs(p));
+  MV_TRY(detail::read_visibility(p));
+  p.eat_keyword("unsafe");
+  if (!p.peek_keyword("mod")) return p.expected("expected `mod`");
+  p.rewind(start);
+  MV_TRY_ASSIGN(item, detail::read_item(p, detail::ItemPlace::Module));
+  MV_TRY(p.expect_end());
+  return item;
+}
+
+}  // namespace morvith::syntax

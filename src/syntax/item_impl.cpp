@@ -1,0 +1,91 @@
+// Impl blocks: `default`? `unsafe`? `impl` generics (`!`? trait `for`)? self type, where clause,
+// and a body of inner attributes and associated items.
+#include "syntax/grammar.h"
+
+namespace morvith::syntax::detail {
+
+namespace {
+
+// After `impl`: does `<` open a parameter list, or a qualified self type (`impl <T>::X {}`)?
+bool peek_impl_generics(const Parser& p) {
+  if (!p.peek_punct('<')) return false;
+  const Token* a = p.peek_nth(1);
+  const Token* b = p.peek_nth(2);
+  if (!a) return false;
+  if (a->is_punct('>') || a->is_punct('#') || a->is_punct('\'') || a->is_keyword("const")) {
+    return true;
+  }
+  if (!a->is_ident() || !b) return false;
+  return b->is_punct('>') || b->is_punct(',') || b->is_punct('=') ||
+         (b->is_punct(':') &&
+          !(b->spacing == Spacing::Joint && p.peek_nth(3) && p.peek_nth(3)->is_punct(':')));
+}
+
+Result<ImplItem> read_impl_item(Parser& p) {
+  ImplItem out;
+  size_t start = p.mark();
+  MV_TRY_ASSIGN(item, read_item(p, ItemPlace::Impl));
+  out.attrs = std::move(item.attrs);
+  if (item.kind == ItemKind::Fn) {
+    out.kind = ImplItem::Kind::Fn;
+    out.fn = std::move(*item.fn);
+  } else {
+    out.kind = ImplItem::Kind::Other;
+    out.rest = std::move(item.rest);
+  }
+  out.tokens = p.since(start);
+  return out;
+}
+
+}  // namespace
+
+bool peek_impl_start(const Parser& p) {
+  size_t i = 0;
+  if (p.peek_keyword("default")) ++i;
+  const Token* t = p.peek_nth(i);
+  if (t && t->is_keyword("unsafe")) t = p.peek_nth(++i);
+  return t && t->is_keyword("impl");
+}
+
+Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled) {
+  unmodelled = false;
+  if (p.peek_keyword("default")) impl.default_token = p.next();
+  if (p.peek_keyword("unsafe")) impl.unsafe_token = p.next();
+  MV_TRY_ASSIGN(impl_token, p.parse_keyword("impl"));
+  impl.impl_token = impl_token;
+  if (peek_impl_generics(p)) {
+    MV_TRY_ASSIGN(generics, read_generics(p));
+    impl.generics = std::move(generics);
+  }
+  // `impl const Trait for T` (unstable) is held as raw tokens.
+  const Token* after_const = p.peek2();
+  if (p.peek_keyword("const") && after_const && !after_const->is_group(Delimiter::Brace)) {
+    unmodelled = true;
+    return ok_status();
+  }
+  if (p.peek_punct('!')) impl.bang = p.next();
+  MV_TRY_ASSIGN(first, read_type_tokens(p));
+  if (p.peek_keyword("for")) {
+    impl.trait_path = std::move(first);
+    impl.for_token = p.next();
+    MV_TRY_ASSIGN(self_ty, read_type_tokens(p));
+    impl.self_ty = std::move(self_ty);
+  } else if (impl.bang) {
+    return p.expected("expected `for`");
+  } else {
+    impl.self_ty = std::move(first);
+  }
+  MV_TRY(read_where_clause(p, impl.generics));
+  MV_TRY_ASSIGN(body, p.parse_group(Delimiter::Brace, "expected `{`"));
+  impl.body = body;
+  Parser inner = p.enter(body);
+  MV_TRY_ASSIGN(inner_attrs, read_inner_attrs(inner));
+  impl.inner_attrs = std::move(inner_attrs);
+  while (!inner.at_end()) {
+    MV_TRY_ASSIGN(item, read_impl_item(inner));
+    impl.items.push_back(std::move(item));
+  }
+  return ok_status();
+}
+
+}  // namespace morvith::syntax::detail

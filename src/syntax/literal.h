@@ -1,0 +1,16 @@
+// Values of string literal tokens.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "syntax/token.h"
+
+namespace morvith::syntax {
+
+// The value of a plain or raw string literal (`"..."`, `r#"..."#`; a suffix is allowed and
+// ignored), escapes resolved and CRLF read as LF; nullopt for any other token, and for a
+// malformed escape or a bare CR.
+std::optional<std::string> string_value(const Token& token);
+
+}  // namespace morvith::syntax
