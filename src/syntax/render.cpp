@@ -130,7 +130,12 @@ bool space_between(const Leaf& prev, const Leaf& next) {
     return true;  // `//` and `/*` would start a comment
   }
   if (prev.kind == K::Punct && prev.spacing == Spacing::Joint) return false;
-  if (prev.kind == K::Open || next.kind == K::Close) return false;
+  if (prev.kind == K::Open || next.kind == K::Close) {
+    // `{ x }` but `{}`, `(x)` and `[x]`.
+    return !(prev.kind == K::Open && next.kind == K::Close) &&
+           (is_open(prev, Delimiter::Brace) ||
+            (next.kind == K::Close && next.delimiter == Delimiter::Brace));
+  }
   if (prev.kind == K::Punct) {
     // An alone punctuation character followed by another must stay apart; before a delimiter
     // or after `.`, `#` and `!` no space reads best.

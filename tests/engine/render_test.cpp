@@ -1,0 +1,100 @@
+// Rendering output streams: source text that lexes back to the same tokens, the canonical form
+// tests compare, and flattened tokens with their spans.
+#include "syntax/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/source.h"
+
+namespace morvith::syntax {
+namespace {
+
+using test::lex_source;
+using test::line_col;
+
+OutStream copy_of(const LexedSource& source) {
+  OutStream out;
+  Quote(out).copy(source.top().tokens);
+  return out;
+}
+
+TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
+  const char* texts[] = {
+      "fn f<'a>(x: &'a str) -> Vec<u8> { x.0.1; 1..2; a::<b>::c; 'l: loop { break 'l; } }",
+      "#![inner] #[outer] /// doc \"q\"\nstruct S;",
+      "r#type r#match é 1u8 1.0f32 1 .foo 1. x 2.5 b'x' br#\"r\"# c\"c\" 'c' \"s\"suffix",
+      "a+=b; a->b=>c; &&x ||y; a<<=b; $x ?; ~ @ ^ % ! - -1 a - -b",
+      "a: ::b; x ::y; 1 .0 .1; a.b.c() [i] (j) {k}",
+      "+ + ++ = == ; ;; , ,, . .. ...",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto source = lex_source(text);
+    std::string rendered = render_source(copy_of(*source), source.get());
+    EXPECT_EQ(canonical_source(rendered), canonical_source(text)) << rendered;
+  }
+}
+
+TEST(Render, SourceIsReadable) {
+  auto source = lex_source("fn f ( x : u32 ) -> u32 { x + 1 } #[a] struct S ; impl T for S { }");
+  EXPECT_EQ(render_source(copy_of(*source), source.get()),
+            "fn f(x: u32) -> u32 { x + 1 }\n#[a] struct S;\nimpl T for S {}\n");
+}
+
+TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
+  OutStream out;
+  Quote q(out);
+  static const char kValue[] = "a\"b\\c\nd\te\0é\xe2\x80\x8b'";
+  q.ident("type", kCallSite, /*raw=*/true).punct('=');
+  q.string_lit(std::string_view(kValue, sizeof kValue - 1));
+  // A joint `/` before `/` or `*` must not turn into a comment.
+  q.punct('/', Spacing::Joint).punct('/').punct('/', Spacing::Joint).punct('*');
+  q.tokens("(x::y)").open(Delimiter::None).ident("z").close(Delimiter::None);
+  std::string rendered = render_source(out, nullptr);
+  EXPECT_EQ(rendered.substr(0, 37), "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\"");
+  auto relexed = lex_source(rendered);
+  EXPECT_EQ(render_canonical(copy_of(*relexed), relexed.get()),
+            "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\" / / / * ( x :: y ) z");
+  EXPECT_EQ(relexed->top().tokens.size(), 9u) << rendered;
+}
+
+TEST(Render, CanonicalFormSeparatesTokensAndShowsJointness) {
+  OutStream out;
+  Quote q(out);
+  q.tokens("a::b(c, [d])").open(Delimiter::None).tokens("e {}").close(Delimiter::None);
+  q.punct('\'', Spacing::Joint).ident("lt").string_lit("s").open(Delimiter::Parenthesis);
+  q.close(Delimiter::Parenthesis);
+  EXPECT_EQ(render_canonical(out, nullptr), "a :: b ( c , [ d ] ) e { } 'lt \"s\" ( )");
+  EXPECT_EQ(canonical_source("a::b(c, [d]) e {} 'lt \"s\" ()"), render_canonical(out, nullptr));
+  EXPECT_EQ(canonical_source("/// x\ny"), "# [ doc = \" x\" ] y");
+  EXPECT_EQ(canonical_source("a \"open"), "<lex error: unterminated double quote string at 1:3>");
+}
+
+TEST(Render, CopiesExpandWithTheirInputSpans) {
+  auto source = lex_source("fn f() {\n  (a, [b])\n}");
+  const std::vector<Token>& top = source->top().tokens;
+  OutStream out;
+  Quote q(out);
+  q.ident("pub", top[0].span()).copy(top[3]).punct(';');
+  std::string flat;
+  for (const FlatToken& t : flatten(out, *source)) flat += t.text + "@" + line_col(t.at) + " ";
+  EXPECT_EQ(flat, "pub@1:1 {@1:8 (@2:3 a@2:4 ,@2:5 [@2:7 b@2:8 ]@2:9 )@2:10 }@3:1 ;@0:0 ");
+  EXPECT_EQ(render_canonical(out, source.get()), "pub { ( a , [ b ] ) } ;");
+  EXPECT_EQ(render_source(out, nullptr), "pub /*copy 3*/;\n");
+}
+
+TEST(Render, DeeplyNestedCopiesRenderWithoutRecursion) {
+  constexpr size_t kDepth = 100000;
+  auto source = lex_source(std::string(kDepth, '[') + std::string(kDepth, ']'));
+  OutStream out = copy_of(*source);
+  EXPECT_EQ(render_source(out, source.get()).size(), 2 * kDepth + 1);
+  EXPECT_EQ(render_canonical(out, source.get()).size(), 4 * kDepth - 1);
+  std::vector<FlatToken> flat = flatten(out, *source);
+  ASSERT_EQ(flat.size(), 2 * kDepth);
+  EXPECT_EQ(line_col(flat.back().at), "1:200000");
+}
+
+}  // namespace
+}  // namespace morvith::syntax
