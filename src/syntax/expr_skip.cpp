@@ -41,8 +41,11 @@ Status read_closure_head(Parser& p) {
 }  // namespace
 
 Status skip_expression(Parser& p) {
-  bool operand = true;  // whether the next token starts an operand
+  bool operand = true;       // whether the next token starts an operand
+  bool in_operator = false;  // the previous token was joint to this one (`<<`, `||`, `&&`)
   while (const Token* t = p.peek()) {
+    bool continues_operator = in_operator;
+    in_operator = false;
     if (t->is_punct(',') || t->is_punct(';')) break;
     if (t->is_keyword("as")) {
       p.next();
@@ -57,17 +60,18 @@ Status skip_expression(Parser& p) {
       operand = false;
       continue;
     }
-    if (operand && t->is_punct('<')) {
+    if (operand && !continues_operator && t->is_punct('<')) {
       MV_TRY(read_qualified_self(p));
       operand = false;
       continue;
     }
-    if (operand && t->is_punct('|')) {
+    if (operand && !continues_operator && t->is_punct('|')) {
       MV_TRY(read_closure_head(p));
       operand = true;
       continue;
     }
     p.next();
+    in_operator = t->is_punct() && t->spacing == Spacing::Joint && !t->is_punct('\'');
     if (t->is_punct()) {
       // After a postfix `?` or the `'` of a label/lifetime no new operand starts.
       operand = !t->is_punct('?') && !t->is_punct('\'');
