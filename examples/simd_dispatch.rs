@@ -1,5 +1,158 @@
-//! Placeholder for the SIMD dispatch example (runtime detection, SIMD against scalar, timings).
+//! Runtime dispatch over module copies specialized per target feature.
+//!
+//! `kernel` is written once; `unsafe_target_feature_specialize` makes `kernel_sse2`,
+//! `kernel_avx2` and, on Linux, `kernel_fma`, each compiled with its features enabled. The
+//! program runs every variant the CPU supports, checks its result against scalar code and
+//! prints how long it took.
 
+#[cfg(target_arch = "x86_64")]
+mod simd {
+    use morvith_derive::{unsafe_target_feature, unsafe_target_feature_specialize};
+
+    #[unsafe_target_feature_specialize("sse2", "avx2", conditional("fma", target_os = "linux"))]
+    pub mod kernel {
+        use std::arch::x86_64::*;
+
+        /// Dot product of two equally long slices, four lanes at a time.
+        #[for_target_feature("sse2")]
+        pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+            let chunks = a.len() / 4;
+            let mut acc = _mm_setzero_ps();
+            for i in 0..chunks {
+                let x = unsafe { _mm_loadu_ps(a.as_ptr().add(4 * i)) };
+                let y = unsafe { _mm_loadu_ps(b.as_ptr().add(4 * i)) };
+                acc = _mm_add_ps(acc, _mm_mul_ps(x, y));
+            }
+            let mut lanes = [0.0f32; 4];
+            unsafe { _mm_storeu_ps(lanes.as_mut_ptr(), acc) };
+            lanes.iter().sum::<f32>() + tail(a, b, 4 * chunks)
+        }
+
+        /// Dot product of two equally long slices, eight lanes at a time.
+        #[for_target_feature("avx2")]
+        pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+            let chunks = a.len() / 8;
+            let mut acc = _mm256_setzero_ps();
+            for i in 0..chunks {
+                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
+                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
+                acc = _mm256_add_ps(acc, _mm256_mul_ps(x, y));
+            }
+            sum_lanes(acc) + tail(a, b, 8 * chunks)
+        }
+
+        /// Dot product of two equally long slices, eight fused multiply-adds at a time.
+        #[for_target_feature("fma")]
+        pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+            let chunks = a.len() / 8;
+            let mut acc = _mm256_setzero_ps();
+            for i in 0..chunks {
+                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
+                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
+                acc = _mm256_fmadd_ps(x, y, acc);
+            }
+            sum_lanes(acc) + tail(a, b, 8 * chunks)
+        }
+
+        #[for_target_feature("avx2")]
+        fn sum_lanes(acc: __m256) -> f32 {
+            let mut lanes = [0.0f32; 8];
+            unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
+            lanes.iter().sum()
+        }
+
+        #[for_target_feature("fma")]
+        fn sum_lanes(acc: __m256) -> f32 {
+            let mut lanes = [0.0f32; 8];
+            unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
+            lanes.iter().sum()
+        }
+
+        /// The elements past the last full vector, in every copy.
+        fn tail(a: &[f32], b: &[f32], from: usize) -> f32 {
+            a[from..].iter().zip(&b[from..]).map(|(x, y)| x * y).sum()
+        }
+    }
+
+    /// One function under one feature set: safe to call once the CPU is known to have it.
+    #[unsafe_target_feature("avx2")]
+    pub fn scale(values: &mut [f32], factor: f32) {
+        for v in values {
+            *v *= factor;
+        }
+    }
+}
+
+#[cfg(target_arch = "x86_64")]
 fn main() {
-    println!("simd_dispatch: this example is not written yet");
+    use std::time::Instant;
+
+    let n = 1 << 16;
+    let a: Vec<f32> = (0..n).map(|i| ((i % 17) as f32) * 0.25).collect();
+    let mut b: Vec<f32> = (0..n).map(|i| ((i % 5) as f32) + 0.5).collect();
+    if is_x86_feature_detected!("avx2") {
+        simd::scale(&mut b, 0.5);
+    } else {
+        b.iter_mut().for_each(|v| *v *= 0.5);
+    }
+    let reference: f64 = a.iter().zip(&b).map(|(x, y)| *x as f64 * *y as f64).sum();
+
+    type Kernel = fn(&[f32], &[f32]) -> f32;
+    let scalar: Kernel = |a, b| a.iter().zip(b).map(|(x, y)| x * y).sum();
+    let mut variants: Vec<(&str, bool, Kernel)> = vec![
+        ("scalar", true, scalar),
+        (
+            "sse2",
+            is_x86_feature_detected!("sse2"),
+            simd::kernel_sse2::dot as Kernel,
+        ),
+        (
+            "avx2",
+            is_x86_feature_detected!("avx2"),
+            simd::kernel_avx2::dot as Kernel,
+        ),
+    ];
+    #[cfg(target_os = "linux")]
+    variants.push((
+        "fma",
+        is_x86_feature_detected!("avx") && is_x86_feature_detected!("fma"),
+        simd::kernel_fma::dot as Kernel,
+    ));
+
+    println!(
+        "{:<8} {:<5} {:<6} {:>12}",
+        "variant", "cpu", "check", "time"
+    );
+    let rounds = 200;
+    let mut failed = false;
+    for (name, supported, kernel) in variants {
+        if !supported {
+            println!("{name:<8} {:<5} {:<6} {:>12}", "no", "-", "-");
+            continue;
+        }
+        let start = Instant::now();
+        // Summing every round's result keeps each call observable.
+        let mut total = 0.0f64;
+        for _ in 0..rounds {
+            total += kernel(&a, &b) as f64;
+        }
+        let result = total / rounds as f64;
+        let per_call = start.elapsed() / rounds;
+        let ok = ((result - reference) / reference).abs() < 1e-3;
+        failed |= !ok;
+        println!(
+            "{name:<8} {:<5} {:<6} {:>10.1?}",
+            "yes",
+            if ok { "ok" } else { "WRONG" },
+            per_call
+        );
+    }
+    if failed {
+        std::process::exit(1);
+    }
+}
+
+#[cfg(not(target_arch = "x86_64"))]
+fn main() {
+    println!("this example dispatches over x86_64 target features; nothing to run here");
 }

@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
   for (const auto& mode : modes()) {
     if (mode.flag == flag) return mode.run(std::vector<std::string>(argv + 2, argv + argc));
   }
+  // A file name alone asks for its expansion.
+  if (!flag.empty() && flag[0] != '-') {
+    for (const auto& mode : modes()) {
+      if (mode.flag == "--expand") return mode.run(std::vector<std::string>(argv + 1, argv + argc));
+    }
+  }
   if (!flag.empty()) std::cerr << "morvith-expand: unknown mode `" << flag << "`\n";
   morvith::cli::print_help(std::cerr);
   return 2;

@@ -51,27 +51,44 @@ Expansion expand(uint32_t kind, const Bytes& args, const Bytes& item,
   return e;
 }
 
-TEST(Entry, PassThroughCopiesTheItemsTopLevelTrees) {
+// The compile-error records: the path and `!` on the start span, the group and literal on the end.
+void expect_error_records(Bytes& expected, uint32_t span, std::string_view message) {
+  expected.u8(MV_OUT_PUNCT_JOINT).u32(span).u8(':').u8(MV_OUT_PUNCT_ALONE).u32(span).u8(':');
+  expected.u8(MV_OUT_IDENT).u32(span).text("core");
+  expected.u8(MV_OUT_PUNCT_JOINT).u32(span).u8(':').u8(MV_OUT_PUNCT_ALONE).u32(span).u8(':');
+  expected.u8(MV_OUT_IDENT)
+      .u32(span)
+      .text("compile_error")
+      .u8(MV_OUT_PUNCT_ALONE)
+      .u32(span)
+      .u8('!');
+  expected.u8(MV_OUT_OPEN_BRACE).u32(span);
+  expected.u8(MV_OUT_STRING).u32(span).text(message);
+  expected.u8(MV_OUT_CLOSE);
+}
+
+TEST(Entry, RefusedItemBecomesCompileErrorRecordsAtItsFirstToken) {
   Bytes args, item, expected;
   args.u8(MV_IN_LITERAL).u32(0).text("\"sse2\"");
-  item.u8(MV_IN_IDENT).u32(1).text("fn").u8(MV_IN_RAW_IDENT).u32(2).text("match");
-  item.u8(MV_IN_GROUP_PAREN).u32(3).u8(MV_IN_GROUP_BRACE).u32(4);
-  for (uint32_t id = 1; id <= 4; ++id) expected.u8(MV_OUT_COPY).u32(id);
+  item.u8(MV_IN_IDENT).u32(1).text("struct").u8(MV_IN_IDENT).u32(2).text("S");
+  item.u8(MV_IN_PUNCT_ALONE).u32(3).u8(';');
+  expect_error_records(expected, syntax::make_span(1, syntax::SpanPart::Token),
+                       "unsupported by #[unsafe_target_feature(...)]");
   const Expansion e = expand(MV_MACRO_UNSAFE_TARGET_FEATURE, args, item);
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.bytes, expected.s);
 }
 
-TEST(Entry, InterimSpecializeIsACompileErrorAtTheCallSite) {
+TEST(Entry, SpecializedCopiesMixBuiltAndCopiedRecords) {
+  // `mod m;` under "a": the copy keeps `mod` and `;` as copies and gets the name `m_a` on the
+  // span of `m`.
   Bytes args, item, expected;
-  item.u8(MV_IN_IDENT).u32(0).text("mod");
-  expected.u8(MV_OUT_PUNCT_JOINT).u32(0).u8(':').u8(MV_OUT_PUNCT_ALONE).u32(0).u8(':');
-  expected.u8(MV_OUT_IDENT).u32(0).text("core");
-  expected.u8(MV_OUT_PUNCT_JOINT).u32(0).u8(':').u8(MV_OUT_PUNCT_ALONE).u32(0).u8(':');
-  expected.u8(MV_OUT_IDENT).u32(0).text("compile_error").u8(MV_OUT_PUNCT_ALONE).u32(0).u8('!');
-  expected.u8(MV_OUT_OPEN_BRACE).u32(0);
-  expected.u8(MV_OUT_STRING).u32(0).text("unsafe_target_feature_specialize is not available yet");
-  expected.u8(MV_OUT_CLOSE);
+  args.u8(MV_IN_LITERAL).u32(0).text("\"a\"");
+  item.u8(MV_IN_IDENT).u32(1).text("mod").u8(MV_IN_IDENT).u32(2).text("m");
+  item.u8(MV_IN_PUNCT_ALONE).u32(3).u8(';');
+  expected.u8(MV_OUT_COPY).u32(1);
+  expected.u8(MV_OUT_IDENT).u32(syntax::make_span(2, syntax::SpanPart::Token)).text("m_a");
+  expected.u8(MV_OUT_COPY).u32(3);
   const Expansion e = expand(MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE, args, item);
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.bytes, expected.s);

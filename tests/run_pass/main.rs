@@ -1,4 +1,8 @@
 //! Programs that call functions written under the crate's attributes. One module per area; a new
 //! case is a `#[test]` in the module of its area, or a new module file listed here.
 
+mod functions;
+mod impls;
+mod modules;
 mod passthrough;
+mod specialize;

@@ -1,0 +1,57 @@
+#include "source_expand.h"
+
+#include "dispatch.h"
+#include "expand.h"
+#include "syntax/printer.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+std::optional<AttributeUse> find_use(const Item& item) {
+  for (const Attribute& attr : item.attrs) {
+    bool plain = is_path_eq(attr.path, "unsafe_target_feature") ||
+                 is_path_eq(attr.path, "morvith_derive::unsafe_target_feature");
+    bool specialize = is_path_eq(attr.path, "unsafe_target_feature_specialize") ||
+                      is_path_eq(attr.path, "morvith_derive::unsafe_target_feature_specialize");
+    if (attr.is_inner() || (!plain && !specialize)) continue;
+    AttributeUse use;
+    use.specialize = specialize;
+    use.attr = &attr;
+    use.args.end_scope = kCallSite;
+    use.item.end_scope = kCallSite;
+    for (const Attribute& other : item.attrs) {
+      if (&other == &attr) continue;
+      use.item.tokens.push_back(other.pound);
+      use.item.tokens.push_back(other.bracket);
+    }
+    use.item.tokens.insert(use.item.tokens.end(), item.rest.begin(), item.rest.end());
+    return use;
+  }
+  return std::nullopt;
+}
+
+OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
+  AttributeUse call = use;
+  if (use.attr->shape == Attribute::Shape::List) {
+    call.args.tokens = buffer.contents(use.attr->list_group).tokens;
+  }
+  return call.specialize ? unsafe_target_feature_specialize(buffer, call.args, call.item)
+                         : unsafe_target_feature(buffer, call.args, call.item);
+}
+
+std::vector<CompileErrorReport> find_compile_errors(const OutStream& out) {
+  // `: : core : : compile_error ! { "message" }`: the `!` at i, the literal at i + 2.
+  std::vector<CompileErrorReport> errors;
+  const std::vector<OutToken>& r = out.records;
+  for (size_t i = 6; i + 3 < r.size(); ++i) {
+    if (r[i].kind == OutToken::Kind::Punct && r[i].ch == '!' &&
+        r[i - 1].kind == OutToken::Kind::Ident && r[i - 1].text == "compile_error" &&
+        r[i + 1].kind == OutToken::Kind::Open && r[i + 2].kind == OutToken::Kind::StringLit) {
+      errors.push_back(CompileErrorReport{std::string(r[i + 2].text), r[i - 6].span});
+    }
+  }
+  return errors;
+}
+
+}  // namespace morvith

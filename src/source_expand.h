@@ -1,0 +1,36 @@
+// Running the two attribute macros over lexed Rust source, as rustc would hand them their
+// streams: the CLI's expand mode and the engine tests use it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/output.h"
+
+namespace morvith {
+
+// One use of a macro attribute on an item.
+struct AttributeUse {
+  bool specialize = false;        // `unsafe_target_feature_specialize`
+  const syntax::Attribute* attr;  // the invoking attribute
+  syntax::Stream args;            // the tokens between its delimiters; end scope: call site
+  syntax::Stream item;            // the item without the invoking attribute
+};
+
+// The first attribute of `item` that invokes one of the macros, written bare or as
+// `morvith_derive::...`.
+std::optional<AttributeUse> find_use(const syntax::Item& item);
+
+// The expansion of one use.
+syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& use);
+
+// The compile-error invocations in an output stream (at any depth of built groups).
+struct CompileErrorReport {
+  std::string message;
+  syntax::SpanId start = syntax::kCallSite;
+};
+std::vector<CompileErrorReport> find_compile_errors(const syntax::OutStream& out);
+
+}  // namespace morvith

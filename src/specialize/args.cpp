@@ -1,0 +1,56 @@
+#include "specialize/args.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace kw {
+
+bool conditional::peek(const Cursor& cursor) {
+  return cursor.peek_keyword("conditional");
+}
+
+Result<conditional> conditional::parse(Cursor& cursor) {
+  MV_TRY_ASSIGN(ident, cursor.parse_keyword("conditional"));
+  return conditional{ident.span()};
+}
+
+}  // namespace kw
+
+Result<Conditional> Conditional::parse(Cursor& content) {
+  MV_TRY_ASSIGN(lit, content.parse_string_literal());
+  MV_TRY(content.parse_comma());
+  return Conditional{lit, content.parse_rest()};
+}
+
+Result<SpecializeArg> SpecializeArg::parse(Cursor& cursor) {
+  // A one-token peek: anything not starting with the keyword is read as a string literal, so a
+  // wrong argument always gives "expected string literal".
+  if (kw::conditional::peek(cursor)) {
+    MV_TRY(kw::conditional::parse(cursor));
+    MV_TRY_ASSIGN(group, cursor.parse_parenthesized());
+    Cursor content = cursor.enter(group);
+    MV_TRY_ASSIGN(conditional, Conditional::parse(content));
+    SpecializeArg arg;
+    arg.conditional = std::move(conditional);
+    return arg;
+  }
+  MV_TRY_ASSIGN(lit, cursor.parse_string_literal());
+  SpecializeArg arg;
+  arg.plain = lit;
+  return arg;
+}
+
+Result<SpecializeArgs> SpecializeArgs::parse(Cursor& cursor) {
+  SpecializeArgs list;
+  while (!cursor.at_end()) {
+    MV_TRY_ASSIGN(arg, SpecializeArg::parse(cursor));
+    list.args.push_back(std::move(arg));
+    if (cursor.at_end()) break;
+    MV_TRY_ASSIGN(comma, cursor.parse_comma());
+    list.commas.push_back(comma);
+  }
+  return list;
+}
+
+}  // namespace morvith

@@ -1,0 +1,89 @@
+// The entry of `unsafe_target_feature_specialize`: one transformed copy of the module per
+// argument, in argument order; the annotated module itself is not emitted.
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "expand.h"
+#include "specialize/args.h"
+#include "syntax/ident.h"
+#include "syntax/literal.h"
+#include "syntax/reader.h"
+#include "transform/module.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace {
+
+// The feature text cut at every `,`, every space removed from each piece; empty pieces stay.
+FeatureList feature_list(std::string_view text) {
+  FeatureList list(1);
+  for (char c : text) {
+    if (c == ',') {
+      list.emplace_back();
+    } else if (c != ' ') {
+      list.back() += c;
+    }
+  }
+  return list;
+}
+
+// `$module _ $features`, the module's name taken without `r#`.
+std::string copy_name(std::string_view module, const FeatureList& features) {
+  std::string name(module);
+  name += '_';
+  for (size_t i = 0; i < features.size(); ++i) {
+    if (i > 0) name += '_';
+    name += features[i];
+  }
+  return name;
+}
+
+// `#[cfg($condition)]`, its `cfg` on the span of the argument's literal.
+OutStream condition_attribute(const Token& lit, const std::vector<Token>& condition) {
+  OutStream out;
+  Quote q(out);
+  q.tokens("#[").ident("cfg", lit.span()).tokens("(").copy(condition).tokens(")]");
+  return out;
+}
+
+OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const SpecializeArg& arg) {
+  const Token& lit = arg.lit();
+  std::optional<std::string> text = string_value(lit);
+  if (!text)
+    return compile_error(buffer.arena(), SyntaxError::at(lit.span(), "expected string literal"));
+  FeatureList features = feature_list(*text);
+  std::string name = copy_name(module.mod->name.name(), features);
+  if (!is_valid_identifier(name)) {
+    return compile_error(buffer.arena(),
+                         SyntaxError::at(lit.span(), "the module copy name `" + name +
+                                                         "` is not a valid identifier"));
+  }
+  ModuleCopy copy;
+  copy.name = buffer.arena().save(std::move(name));
+  copy.name_span = module.mod->name.span();
+  if (const std::vector<Token>* condition = arg.condition()) {
+    copy.extra_attribute = condition_attribute(lit, *condition);
+  }
+  return process_mod(buffer, lit, module, &features, &copy);
+}
+
+}  // namespace
+
+OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& args,
+                                           const Stream& item) {
+  Cursor c(buffer, args);
+  Result<SpecializeArgs> parsed = SpecializeArgs::parse(c);
+  if (!parsed.ok()) return compile_error(buffer.arena(), parsed.error());
+  if (Status end = c.expect_end(); !end.ok()) return compile_error(buffer.arena(), end.error());
+  Result<Item> module = parse_mod_stream(buffer, item);
+  if (!module.ok()) return compile_error(buffer.arena(), module.error());
+
+  OutStream out;
+  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(buffer, *module, arg));
+  return out;
+}
+
+}  // namespace morvith

@@ -1,0 +1,179 @@
+#include "transform/function.h"
+
+#include <string>
+
+#include "error.h"
+#include "syntax/printer.h"
+#include "transform/function_args.h"
+#include "transform/function_attrs.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace {
+
+SyntaxError unsupported_at(const Token& t) {
+  return SyntaxError::at(t.span(), kUnsupported);
+}
+
+// Rows 1 to 4 of the refusals: markers the inner `unsafe fn` cannot carry or forward.
+Status check_signature(const Signature& sig) {
+  if (sig.const_token) return unsupported_at(*sig.const_token);
+  if (sig.async_token) return unsupported_at(*sig.async_token);
+  if (sig.extern_token) return unsupported_at(*sig.extern_token);
+  if (!sig.variadic.empty()) return unsupported_at(sig.variadic.front());
+  return ok_status();
+}
+
+void feature_attribute(Quote& q, const Token& feature) {
+  q.tokens("#[target_feature(enable =").copy(feature).tokens(")]");
+}
+
+void separated(Quote& q, const std::vector<OutStream>& items) {
+  q.separated(items, ',', [](Quote& q, const OutStream& s) { q.append(s); });
+}
+
+// The body of the inner function. Kept inner attributes stay at its head; consumed ones are
+// dropped, which needs the body rebuilt around the tokens that follow them.
+void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
+  if (fn.inner_attrs.empty() || fn.body_stream == nullptr) {
+    q.copy(fn.body);
+    return;
+  }
+  q.open(Delimiter::Brace, fn.body.span());
+  for (const Attribute* attr : sorted.kept_inner) print(q, *attr);
+  const std::vector<Token>& tokens = fn.body_stream->tokens;
+  q.copy(tokens.data() + fn.body_rest, tokens.data() + tokens.size());
+  q.close(Delimiter::Brace, fn.body.span());
+}
+
+// `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms.
+void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
+  const Signature& sig = fn.sig;
+  print(q, fn.vis.tokens);
+  q.tokens("fn").copy(sig.name);
+  print_generics_declaration(q, sig.generics);
+  q.open(Delimiter::Parenthesis);
+  separated(q, args.outer);
+  q.close(Delimiter::Parenthesis);
+  print(q, sig.output);
+  print_where_clause(q, sig.generics);
+}
+
+// `unsafe fn $inner $generics ($args) $output $where`
+void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
+                     const std::vector<OutStream>& args) {
+  q.tokens("unsafe fn").ident(inner, sig.name.span());
+  print_generics_declaration(q, sig.generics);
+  q.open(Delimiter::Parenthesis);
+  separated(q, args);
+  q.close(Delimiter::Parenthesis);
+  print(q, sig.output);
+  print_where_clause(q, sig.generics);
+}
+
+void call_arguments(Quote& q, const ArgumentLists& args) {
+  q.open(Delimiter::Parenthesis);
+  separated(q, args.call);
+  q.close(Delimiter::Parenthesis);
+}
+
+void free_form(Quote& q, const Token& feature, const FunctionInput& in,
+               const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
+  const Signature& sig = in.fn.sig;
+  q.tokens("#[inline(always)]");
+  if (sorted.test_gate) q.tokens("#[cfg(target_feature =").copy(feature).tokens(")]");
+  for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
+  outer_signature(q, in.fn, args);
+  q.open(Delimiter::Brace);
+  feature_attribute(q, feature);
+  if (sorted.inline_hint) q.tokens("#[inline]");
+  inner_signature(q, sig, inner, args.inner);
+  inner_body(q, in.fn, sorted);
+  q.tokens("unsafe {").ident(inner, sig.name.span());
+  print_generics_turbofish(q, sig.generics);
+  call_arguments(q, args);
+  q.tokens("}");
+  q.close(Delimiter::Brace);
+}
+
+void impl_form(Quote& q, TokenBuffer& buffer, const Token& feature, const FunctionInput& in,
+               const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner,
+               const ImplContext& impl) {
+  const Signature& sig = in.fn.sig;
+  const SpanId name_span = sig.name.span();
+  std::string_view trait_name =
+      buffer.arena().save("__Impl_" + std::string(sig.name.name()) + "__");
+  q.tokens("#[inline(always)]");
+  for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
+  outer_signature(q, in.fn, args);
+  q.open(Delimiter::Brace);
+
+  // The companion trait, declared with the impl block's generics.
+  q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
+  print_generics_declaration(q, impl.generics);
+  print_where_clause(q, impl.generics);
+  q.open(Delimiter::Brace);
+  inner_signature(q, sig, inner, args.outer);
+  q.tokens(";");
+  q.close(Delimiter::Brace);
+
+  // Its implementation for the self type, holding the body.
+  q.tokens("impl");
+  print_generics_declaration(q, impl.generics);
+  q.ident(trait_name, name_span);
+  print_generics_arguments(q, impl.generics);
+  q.tokens("for");
+  print(q, impl.self_ty);
+  print_where_clause(q, impl.generics);
+  q.open(Delimiter::Brace);
+  feature_attribute(q, feature);
+  if (sorted.inline_hint) q.tokens("#[inline]");
+  inner_signature(q, sig, inner, args.inner);
+  inner_body(q, in.fn, sorted);
+  q.close(Delimiter::Brace);
+
+  // The call through the trait.
+  q.tokens("unsafe { < Self as").ident(trait_name, name_span);
+  print_generics_arguments(q, impl.generics);
+  q.tokens(">::").ident(inner, name_span);
+  print_generics_turbofish(q, sig.generics);
+  call_arguments(q, args);
+  q.tokens("}");
+  q.close(Delimiter::Brace);
+}
+
+}  // namespace
+
+OutStream process_function(TokenBuffer& buffer, const Token& feature, const FunctionInput& in,
+                           const std::optional<ImplContext>& impl) {
+  OutStream out;
+  Quote q(out);
+  const Signature& sig = in.fn.sig;
+
+  if (sig.unsafe_token) {
+    feature_attribute(q, feature);
+    print(q, in.attrs);
+    print(q, in.rest);
+    return out;
+  }
+
+  auto fail = [&](const SyntaxError& e) { return compile_error(buffer.arena(), e); };
+  if (Status s = check_signature(sig); !s.ok()) return fail(s.error());
+  // The derived names come from the name without `r#`: `r#match` gives `_impl_match`.
+  std::string_view inner = buffer.arena().save("_impl_" + std::string(sig.name.name()));
+  Result<ArgumentLists> args = walk_arguments(buffer, sig.args, impl.has_value());
+  if (!args.ok()) return fail(args.error());
+  Result<SortedAttributes> sorted = sort_attributes(buffer, in.attrs, in.fn.inner_attrs);
+  if (!sorted.ok()) return fail(sorted.error());
+
+  if (impl) {
+    impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
+  } else {
+    free_form(q, feature, in, *sorted, *args, inner);
+  }
+  return out;
+}
+
+}  // namespace morvith

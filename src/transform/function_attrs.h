@@ -1,0 +1,25 @@
+// The attribute sorting of the function transformation: each attribute is consumed, kept or
+// refused by its shape and path.
+#pragma once
+
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/result.h"
+
+namespace morvith {
+
+struct SortedAttributes {
+  bool inline_hint = false;  // an `#[inline]` or `#[inline(always)]` was consumed
+  bool test_gate = false;    // a `#[test]` was kept
+  std::vector<const syntax::Attribute*> kept_outer;  // stay on the outer function
+  std::vector<const syntax::Attribute*> kept_inner;  // stay at the head of the inner body
+};
+
+// Sorts the outer attributes, then the body's inner ones, in order; the first attribute outside
+// the accepted forms is refused at its `#`.
+syntax::Result<SortedAttributes> sort_attributes(syntax::TokenBuffer& buffer,
+                                                 const std::vector<syntax::Attribute>& outer,
+                                                 const std::vector<syntax::Attribute>& inner);
+
+}  // namespace morvith

@@ -1,0 +1,116 @@
+#include "transform/module.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "dispatch.h"
+#include "error.h"
+#include "syntax/cursor.h"
+#include "syntax/literal.h"
+#include "syntax/printer.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace {
+
+bool is_for_target_feature(const Attribute& attr) {
+  return !attr.is_inner() && attr.shape == Attribute::Shape::List &&
+         is_path_eq(attr.path, "for_target_feature");
+}
+
+// The feature name a `for_target_feature` attribute holds: exactly one string literal.
+Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
+  Cursor c(buffer, buffer.contents(attr.list_group));
+  MV_TRY_ASSIGN(lit, c.parse_string_literal());
+  MV_TRY(c.expect_end());
+  std::optional<std::string> value = string_value(lit);
+  if (!value) return SyntaxError::at(lit.span(), "expected string literal");
+  return std::move(*value);
+}
+
+// Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
+// answers false (leave the item out) at the first that names another one.
+Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureList& features) {
+  size_t i = 0;
+  while (i < item.attrs.size()) {
+    if (!is_for_target_feature(item.attrs[i])) {
+      ++i;
+      continue;
+    }
+    MV_TRY_ASSIGN(name, feature_name(buffer, item.attrs[i]));
+    if (std::find(features.begin(), features.end(), name) == features.end()) return false;
+    item.attrs.erase(item.attrs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return true;
+}
+
+// The span of the module's first token as printed.
+SpanId module_span(const Item& module, const ModuleCopy* copy) {
+  if (!module.attrs.empty()) return module.attrs.front().span();
+  if (copy && !copy->extra_attribute.empty()) return copy->extra_attribute.records.front().span;
+  const ModItem& m = *module.mod;
+  if (!m.vis.tokens.empty()) return m.vis.tokens.front().span();
+  if (m.unsafe_token) return m.unsafe_token->span();
+  return m.mod_token.span();
+}
+
+void print_head(Quote& q, const Item& module, const ModuleCopy* copy) {
+  const ModItem& m = *module.mod;
+  print(q, module.attrs);
+  if (copy) q.append(copy->extra_attribute);
+  print(q, m.vis.tokens);
+  if (m.unsafe_token) q.copy(*m.unsafe_token);
+  q.copy(m.mod_token);
+  if (copy) {
+    q.ident(copy->name, copy->name_span);
+  } else {
+    q.copy(m.name);
+  }
+}
+
+}  // namespace
+
+OutStream process_mod(TokenBuffer& buffer, const Token& feature, const Item& module,
+                      const FeatureList* features, const ModuleCopy* copy) {
+  OutStream out;
+  Quote q(out);
+  const ModItem& m = *module.mod;
+  if (!m.body) {
+    print_head(q, module, copy);
+    if (m.semi) {
+      q.copy(*m.semi);
+    } else {
+      q.tokens(";");
+    }
+    return out;
+  }
+
+  std::vector<OutStream> items;
+  items.reserve(m.items.size());
+  for (const Item& item : m.items) {
+    if (!features) {
+      items.push_back(process_item(buffer, feature, item, false));
+      continue;
+    }
+    if (item.kind == ItemKind::Raw) {
+      return compile_error(buffer.arena(),
+                           SyntaxError::at(module_span(module, copy), kUnsupported));
+    }
+    // The kept item loses its matching `for_target_feature` attributes before it is transformed.
+    Item kept = item;
+    Result<bool> keep = keep_for_features(buffer, kept, *features);
+    if (!keep.ok()) return compile_error(buffer.arena(), keep.error());
+    if (*keep) items.push_back(process_item(buffer, feature, kept, false));
+  }
+
+  print_head(q, module, copy);
+  q.open(Delimiter::Brace, m.body->span());
+  print(q, m.inner_attrs);
+  for (const OutStream& s : items) q.append(s);
+  q.close(Delimiter::Brace, m.body->span());
+  return out;
+}
+
+}  // namespace morvith

@@ -1,0 +1,29 @@
+// The module transformation: every direct item of the body through process_item (not top level),
+// results in place. With a feature list (a specialized copy) it also applies
+// `#[for_target_feature("...")]` to the direct items.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/output.h"
+
+namespace morvith {
+
+using FeatureList = std::vector<std::string>;
+
+// What a specialized copy changes in the module it prints: its name, and an attribute appended
+// after its outer attributes (empty for none).
+struct ModuleCopy {
+  std::string_view name;
+  syntax::SpanId name_span = syntax::kCallSite;
+  syntax::OutStream extra_attribute;
+};
+
+syntax::OutStream process_mod(syntax::TokenBuffer& buffer, const syntax::Token& feature,
+                              const syntax::Item& module, const FeatureList* features,
+                              const ModuleCopy* copy);
+
+}  // namespace morvith

@@ -1,0 +1,143 @@
+// unsafe_target_feature_specialize: its argument grammar, and one module copy per argument.
+#include <gtest/gtest.h>
+
+#include "specialize/args.h"
+#include "support/expansion.h"
+
+namespace morvith::testing {
+namespace {
+
+// The attribute text before the arguments is 35 characters: arguments start at column 36.
+std::string use(const std::string& args, const std::string& item = "mod m {}") {
+  return "#[unsafe_target_feature_specialize(" + args + ")] " + item;
+}
+
+struct ArgCase {
+  const char* name;
+  const char* args;
+  const char* error;
+};
+
+class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgumentErrors, ReportAtTheirAnchor) {
+  EXPECT_EQ(expand(use(GetParam().args)).error(), GetParam().error);
+}
+
+const ArgCase kArgErrors[] = {
+    {"StrayComma", ",", "1:36 expected string literal"},
+    {"EmptyBetweenCommas", "\"a\",,\"b\"", "1:40 expected string literal"},
+    {"MissingComma", "\"a\" \"b\"", "1:40 expected `,`"},
+    {"OtherIdentifier", "cond(\"a\", x)", "1:36 expected string literal"},
+    {"RawKeywordIsNotTheKeyword", "r#conditional(\"a\", x)", "1:36 expected string literal"},
+    {"Number", "1", "1:36 expected string literal"},
+    {"KeywordAtEnd", "conditional", "0:0 unexpected end of input, expected parentheses"},
+    {"KeywordThenLiteral", "conditional \"a\"", "1:48 expected parentheses"},
+    {"KeywordThenBrackets", "conditional[\"a\", x]", "1:47 expected parentheses"},
+    {"EmptyParentheses", "conditional()", "1:48 unexpected end of input, expected string literal"},
+    {"IdentInParentheses", "conditional(a, x)", "1:48 expected string literal"},
+    {"ByteStringInParentheses", "conditional(b\"a\", x)", "1:48 expected string literal"},
+    {"LiteralAloneInParentheses", "conditional(\"a\")", "1:51 expected `,`"},
+    {"LiteralThenToken", "conditional(\"a\" x)", "1:52 expected `,`"},
+    {"ConditionalThenLiteral", "conditional(\"a\", x) \"b\"", "1:56 expected `,`"},
+    {"ArgumentsBeforeItem", "1", "1:36 expected string literal"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ArgumentErrors, ::testing::ValuesIn(kArgErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpecializeArguments, ArgumentErrorWinsOverItemError) {
+  EXPECT_EQ(expand(use("1", "fn f() {}")).error(), "1:36 expected string literal");
+}
+
+TEST(SpecializeArguments, ItemMustBeAModule) {
+  EXPECT_EQ(expand(use("\"a\"", "#[x] pub unsafe fn f() {}")).error(), "1:58 expected `mod`");
+  EXPECT_EQ(expand(use("\"a\"", "unsafe impl T for S {}")).error(), "1:49 expected `mod`");
+}
+
+TEST(SpecializeArguments, FormsAndTheirPieces) {
+  Expanded e =
+      expand(use("\"a\", conditional(\"b\", x, y), conditional(\"c\",), \"conditional\","));
+  ASSERT_EQ(e.error(), "");
+  // Parse the same arguments directly to see the pieces.
+  syntax::LexError err;
+  auto src = syntax::LexedSource::lex(
+      "\"a\", conditional(\"b\", x, y), conditional(\"c\",), \"conditional\",", &err);
+  ASSERT_TRUE(src);
+  syntax::TokenBuffer buffer(*src);
+  syntax::Cursor c(buffer, src->top());
+  auto args = SpecializeArgs::parse(c);
+  ASSERT_TRUE(args.ok());
+  ASSERT_EQ(args->args.size(), 4u);
+  EXPECT_EQ(args->args[0].condition(), nullptr);
+  EXPECT_EQ(args->args[0].lit().text, "\"a\"");
+  ASSERT_NE(args->args[1].condition(), nullptr);
+  EXPECT_EQ(args->args[1].lit().text, "\"b\"");
+  EXPECT_EQ(args->args[1].condition()->size(), 3u);  // x , y
+  ASSERT_NE(args->args[2].condition(), nullptr);
+  EXPECT_TRUE(args->args[2].condition()->empty());
+  EXPECT_EQ(args->args[3].condition(), nullptr);
+  EXPECT_EQ(args->args[3].lit().text, "\"conditional\"");
+  EXPECT_STREQ(kw::conditional::display(), "`conditional`");
+}
+
+struct CopyCase {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* expected;
+};
+
+class Copies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(Copies, AreNamedAndGatedPerArgument) {
+  EXPECT_EQ(expand(use(GetParam().args, GetParam().item)).text(), canonical(GetParam().expected));
+}
+
+const CopyCase kCopies[] = {
+    {"NoArgumentsNoOutput", "", "mod m { fn f() {} }", ""},
+    {"WorkedExample", "\"sse2\", \"avx2, fma\", conditional(\"fma\", unix)",
+     "#[doc = \"k\"] pub mod kernel { #[for_target_feature(\"fma\")] struct F; }",
+     "#[doc = \"k\"] pub mod kernel_sse2 {} #[doc = \"k\"] pub mod kernel_avx2_fma { struct F; }"
+     " #[doc = \"k\"] #[cfg(unix)] pub mod kernel_fma { struct F; }"},
+    {"SpacesRemovedEmptyPiecesKept", "\" avx 2 \", \"a,,b\", \"a,\", \"\"", "mod m;",
+     "mod m_avx2; mod m_a__b; mod m_a_; mod m_;"},
+    {"ValueNotSourceText", "r\"avx2\", \"\\x61vx2\"", "mod m;", "mod m_avx2; mod m_avx2;"},
+    {"ConditionTokensAsWritten", "conditional(\"a\",), conditional(\"b\", x, y,)", "mod m;",
+     "#[cfg()] mod m_a; #[cfg(x, y,)] mod m_b;"},
+    {"RawModuleName", "\"avx2\"", "mod r#m {}", "mod m_avx2 {}"},
+    {"InnerAttributesStayInside", "conditional(\"a\", unix)", "#[x] mod m { #![y] }",
+     "#[x] #[cfg(unix)] mod m_a { #![y] }"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, Copies, ::testing::ValuesIn(kCopies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Copies, FeatureLiteralAndSpans) {
+  Expanded e = expand(
+      "#[unsafe_target_feature_specialize(conditional(\"avx2, fma\", unix))]\n"
+      "mod m { fn f() {} }");
+  // The copy's functions get the argument's own literal, space included.
+  EXPECT_NE(e.text().find(canonical("#[target_feature(enable = \"avx2, fma\")]")),
+            std::string::npos);
+  EXPECT_EQ(position_of(e, "m_avx2_fma"), "2:5");  // the module name's span
+  EXPECT_EQ(position_of(e, "cfg"), "1:48");        // the argument literal's span
+  EXPECT_EQ(position_of(e, "unix"), "1:61");
+  EXPECT_EQ(position_of(e, "#"), "0:0");
+}
+
+TEST(Copies, InvalidCopyNameIsAnErrorAtItsLiteralOthersStillEmitted) {
+  Expanded e = expand(use("\"sse4.1\", \"avx2\"", "mod m;"));
+  EXPECT_EQ(e.text(),
+            canonical("::core::compile_error!{\"the module copy name `m_sse4.1` is not a valid "
+                      "identifier\"} mod m_avx2;"));
+  EXPECT_EQ(e.error(), "1:36 the module copy name `m_sse4.1` is not a valid identifier");
+}
+
+TEST(Copies, FaultInTheModuleIsReportedOncePerCopy) {
+  Expanded e = expand(use("\"a\", \"b\"", "mod m { const fn f() {} }"));
+  EXPECT_EQ(e.error(), "several");
+}
+
+}  // namespace
+}  // namespace morvith::testing

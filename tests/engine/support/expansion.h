@@ -1,0 +1,43 @@
+// Runs the macros over a Rust source text holding one annotated item, for the engine tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source_expand.h"
+#include "syntax/lexer.h"
+#include "syntax/output.h"
+#include "syntax/render.h"
+
+namespace morvith::testing {
+
+struct Expanded {
+  std::unique_ptr<syntax::LexedSource> source;
+  std::unique_ptr<syntax::TokenBuffer> buffer;
+  syntax::OutStream out;
+
+  // The output in canonical token text.
+  std::string text() const;
+  // Every leaf token of the output with the line:col of its span ({0, 0}: call site).
+  std::vector<syntax::FlatToken> tokens() const;
+  // The single compile error of the output as "LINE:COL MESSAGE" ("" when there is none, and
+  // "several" when there are more).
+  std::string error() const;
+};
+
+// Expands the first item of `source` that carries one of the macro attributes.
+Expanded expand(std::string source);
+
+// Runs one macro (`specialize` or not) on streams taken from `source`, which must lex to two
+// parenthesised groups: the argument tokens, then the item tokens.
+Expanded expand_streams(bool specialize, std::string source);
+
+// The canonical token text of Rust source, to compare with Expanded::text().
+std::string canonical(std::string_view rust);
+
+// The line:col of the first output token with this text, "none" when absent.
+std::string position_of(const Expanded& e, std::string_view text, int occurrence = 0);
+
+}  // namespace morvith::testing

@@ -1,0 +1,96 @@
+// `morvith-expand FILE`: the file with every item that carries one of the macro attributes
+// replaced by its expansion, printed as Rust source. Errors of the expansions are printed as
+// `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking attribute.
+#include <iostream>
+
+#include "modes.h"
+#include "source_expand.h"
+#include "syntax/cursor.h"
+#include "syntax/printer.h"
+#include "syntax/reader.h"
+#include "syntax/render.h"
+
+namespace morvith::cli {
+
+namespace {
+
+using namespace syntax;
+
+struct FileExpansion {
+  const std::string& path;
+  const LexedSource& source;
+  TokenBuffer& buffer;
+  int errors = 0;
+
+  void report(const OutStream& out, const AttributeUse& use) {
+    for (const CompileErrorReport& e : find_compile_errors(out)) {
+      SpanId at = is_call_site(e.start) ? use.attr->pound.span() : e.start;
+      print_error(path, source.position(at), e.message);
+      ++errors;
+    }
+  }
+
+  // Items in order; modules without a use of their own are searched for uses inside.
+  void items(Quote& q, const std::vector<Item>& list) {
+    for (const Item& item : list) {
+      if (std::optional<AttributeUse> use = find_use(item)) {
+        OutStream out = expand_use(buffer, *use);
+        report(out, *use);
+        q.append(out);
+      } else if (item.kind == ItemKind::Mod && item.mod->body) {
+        const ModItem& m = *item.mod;
+        print(q, item.attrs);
+        print(q, m.vis.tokens);
+        if (m.unsafe_token) q.copy(*m.unsafe_token);
+        q.copy(m.mod_token).copy(m.name);
+        q.open(Delimiter::Brace, m.body->span());
+        print(q, m.inner_attrs);
+        items(q, m.items);
+        q.close(Delimiter::Brace, m.body->span());
+      } else {
+        print(q, item);
+      }
+    }
+  }
+};
+
+int run(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::cerr << "usage: morvith-expand FILE\n";
+    return 2;
+  }
+  const std::string& path = args[0];
+  std::string text;
+  if (!read_file(path, text)) return 1;
+  LexError lex_error;
+  std::unique_ptr<LexedSource> source = LexedSource::lex(std::move(text), &lex_error);
+  if (!source) {
+    print_error(path, lex_error.at, lex_error.message);
+    return 1;
+  }
+  TokenBuffer buffer(*source);
+  Cursor cursor(buffer, source->top());
+  auto fail = [&](const SyntaxError& e) {
+    print_error(path, source->position(e.start), e.message);
+    return 1;
+  };
+  // The file's inner attributes stay at its head.
+  Result<std::vector<Attribute>> inner = parse_inner_attrs(cursor);
+  if (!inner.ok()) return fail(inner.error());
+  Result<std::vector<Item>> items = parse_items(cursor);
+  if (!items.ok()) return fail(items.error());
+  OutStream out;
+  Quote q(out);
+  print(q, *inner);
+  FileExpansion expansion{path, *source, buffer};
+  expansion.items(q, *items);
+  std::cout << render_source(out, source.get());
+  return expansion.errors > 0 ? 1 : 0;
+}
+
+const bool registered =
+    register_mode({"--expand", "[--expand] FILE  print FILE with every macro use expanded", run});
+
+}  // namespace
+
+}  // namespace morvith::cli
