@@ -196,8 +196,8 @@ Status read_pattern_no_alt(Parser& p) {
 
 }  // namespace
 
+// Nesting is counted by read_pattern_no_alt, which every level goes through.
 Status read_pattern(Parser& p, bool top_alt) {
-  MV_NESTING_GUARD(p);
   auto peek_bar = [&p] { return p.peek_punct('|') && !p.peek_puncts("||"); };
   if (top_alt && peek_bar()) p.next();
   MV_TRY(read_pattern_no_alt(p));
@@ -209,7 +209,6 @@ Status read_pattern(Parser& p, bool top_alt) {
 }
 
 Result<Pattern> read_param_pattern(Parser& p) {
-  MV_NESTING_GUARD(p);
   Pattern pat;
   size_t start = p.mark();
   const Token* t = p.peek();

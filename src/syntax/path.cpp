@@ -62,8 +62,9 @@ bool peek_path_start(const Parser& p) {
   return p.peek_ident() || p.peek_puncts("::");
 }
 
+// Paths, generic arguments and qualified selves recurse only through read_type and read_bound,
+// which count the nesting.
 Result<Path> read_path(Parser& p, PathStyle style) {
-  MV_NESTING_GUARD(p);
   Path path;
   size_t start = p.mark();
   if (p.peek_puncts("::")) {
@@ -97,7 +98,6 @@ Result<Path> read_path(Parser& p, PathStyle style) {
 }
 
 Status read_generic_args(Parser& p) {
-  MV_NESTING_GUARD(p);
   MV_TRY(p.parse_punct('<'));
   for (;;) {
     if (p.eat_punct('>')) return ok_status();
@@ -109,7 +109,6 @@ Status read_generic_args(Parser& p) {
 }
 
 Status read_qualified_self(Parser& p) {
-  MV_NESTING_GUARD(p);
   MV_TRY(p.parse_punct('<'));
   MV_TRY(read_type(p));
   if (p.eat_keyword("as")) MV_TRY(read_path(p, PathStyle::Type));
