@@ -10,7 +10,7 @@ namespace morvith {
 
 using namespace syntax;
 
-OutStream process_item(TokenBuffer& buffer, const Token& feature, const Item& item,
+OutStream process_item(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item,
                        bool top_level) {
   switch (item.kind) {
     case ItemKind::Fn:

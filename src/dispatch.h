@@ -5,12 +5,13 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
 
 // Functions, impl blocks and modules go to their transformations. Any other item is an error when
 // it carries the attribute itself (`top_level`) and passes through unchanged inside a module.
-syntax::OutStream process_item(syntax::TokenBuffer& buffer, const syntax::Token& feature,
+syntax::OutStream process_item(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
                                const syntax::Item& item, bool top_level);
 
 // True when `path` has as many segments as `text` has `::`-separated pieces, each segment's

@@ -27,7 +27,7 @@ OutStream unsafe_target_feature(TokenBuffer& buffer, const Stream& args, const S
   if (!feature.ok()) return compile_error(buffer.arena(), feature.error());
   Result<Item> parsed = parse_item_stream(buffer, item);
   if (!parsed.ok()) return compile_error(buffer.arena(), parsed.error());
-  return process_item(buffer, *feature, std::move(parsed).value(), true);
+  return process_item(buffer, FeatureLiteral(*feature), parsed.value(), true);
 }
 
 }  // namespace morvith

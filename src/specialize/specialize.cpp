@@ -30,15 +30,18 @@ FeatureList feature_list(std::string_view text) {
   return list;
 }
 
+std::string join(const FeatureList& features, char separator) {
+  std::string text;
+  for (size_t i = 0; i < features.size(); ++i) {
+    if (i > 0) text += separator;
+    text += features[i];
+  }
+  return text;
+}
+
 // `$module _ $features`, the module's name taken without `r#`.
 std::string copy_name(std::string_view module, const FeatureList& features) {
-  std::string name(module);
-  name += '_';
-  for (size_t i = 0; i < features.size(); ++i) {
-    if (i > 0) name += '_';
-    name += features[i];
-  }
-  return name;
+  return std::string(module) + "_" + join(features, '_');
 }
 
 // `#[cfg($condition)]`, its `cfg` on the span of the argument's literal.
@@ -67,7 +70,12 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }
-  return process_mod(buffer, lit, module, &features, &copy);
+  // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
+  // with them is emitted as its features joined by `,`.
+  std::string joined = join(features, ',');
+  if (joined == *text) return process_mod(buffer, FeatureLiteral(lit), module, &features, &copy);
+  FeatureLiteral rewritten(lit, buffer.arena().save(std::move(joined)));
+  return process_mod(buffer, rewritten, module, &features, &copy);
 }
 
 }  // namespace

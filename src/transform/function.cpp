@@ -26,8 +26,10 @@ Status check_signature(const Signature& sig) {
   return ok_status();
 }
 
-void feature_attribute(Quote& q, const Token& feature) {
-  q.tokens("#[target_feature(enable =").copy(feature).tokens(")]");
+void feature_attribute(Quote& q, const FeatureLiteral& feature) {
+  q.tokens("#[target_feature(enable =");
+  feature.emit(q);
+  q.tokens(")]");
 }
 
 void separated(Quote& q, const std::vector<OutStream>& items) {
@@ -79,11 +81,15 @@ void call_arguments(Quote& q, const ArgumentLists& args) {
   q.close(Delimiter::Parenthesis);
 }
 
-void free_form(Quote& q, const Token& feature, const FunctionInput& in,
+void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) q.tokens("#[cfg(target_feature =").copy(feature).tokens(")]");
+  if (sorted.test_gate) {
+    q.tokens("#[cfg(target_feature =");
+    feature.emit(q);
+    q.tokens(")]");
+  }
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace);
@@ -98,9 +104,9 @@ void free_form(Quote& q, const Token& feature, const FunctionInput& in,
   q.close(Delimiter::Brace);
 }
 
-void impl_form(Quote& q, TokenBuffer& buffer, const Token& feature, const FunctionInput& in,
-               const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner,
-               const ImplContext& impl) {
+void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
+               const FunctionInput& in, const SortedAttributes& sorted, const ArgumentLists& args,
+               std::string_view inner, const ImplContext& impl) {
   const Signature& sig = in.fn.sig;
   const SpanId name_span = sig.name.span();
   std::string_view trait_name =
@@ -146,8 +152,8 @@ void impl_form(Quote& q, TokenBuffer& buffer, const Token& feature, const Functi
 
 }  // namespace
 
-OutStream process_function(TokenBuffer& buffer, const Token& feature, const FunctionInput& in,
-                           const std::optional<ImplContext>& impl) {
+OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
+                           const FunctionInput& in, const std::optional<ImplContext>& impl) {
   OutStream out;
   Quote q(out);
   const Signature& sig = in.fn.sig;

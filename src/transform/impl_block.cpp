@@ -21,7 +21,7 @@ Tokens after_attributes(const ImplItem& item) {
 
 }  // namespace
 
-OutStream process_impl(TokenBuffer& buffer, const Token& feature, const Item& item) {
+OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item) {
   const ImplBlock& block = *item.impl;
   if (block.default_token) {
     return compile_error(buffer.arena(),

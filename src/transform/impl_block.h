@@ -4,10 +4,11 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
 
-syntax::OutStream process_impl(syntax::TokenBuffer& buffer, const syntax::Token& feature,
+syntax::OutStream process_impl(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
                                const syntax::Item& impl);
 
 }  // namespace morvith

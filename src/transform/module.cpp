@@ -72,7 +72,7 @@ void print_head(Quote& q, const Item& module, const ModuleCopy* copy) {
 
 }  // namespace
 
-OutStream process_mod(TokenBuffer& buffer, const Token& feature, const Item& module,
+OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& module,
                       const FeatureList* features, const ModuleCopy* copy) {
   OutStream out;
   Quote q(out);

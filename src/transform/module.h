@@ -9,6 +9,7 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
 
@@ -22,7 +23,7 @@ struct ModuleCopy {
   syntax::OutStream extra_attribute;
 };
 
-syntax::OutStream process_mod(syntax::TokenBuffer& buffer, const syntax::Token& feature,
+syntax::OutStream process_mod(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
                               const syntax::Item& module, const FeatureList* features,
                               const ModuleCopy* copy);
 

@@ -117,13 +117,20 @@ TEST(Copies, FeatureLiteralAndSpans) {
   Expanded e = expand(
       "#[unsafe_target_feature_specialize(conditional(\"avx2, fma\", unix))]\n"
       "mod m { fn f() {} }");
-  // The copy's functions get the argument's own literal, space included.
-  EXPECT_NE(e.text().find(canonical("#[target_feature(enable = \"avx2, fma\")]")),
+  // rustc refuses a feature name with a space: the copy's functions get the features joined by
+  // `,`, on the argument literal's span.
+  EXPECT_NE(e.text().find(canonical("#[target_feature(enable = \"avx2,fma\")]")),
             std::string::npos);
+  EXPECT_EQ(position_of(e, "\"avx2,fma\""), "1:48");
   EXPECT_EQ(position_of(e, "m_avx2_fma"), "2:5");  // the module name's span
   EXPECT_EQ(position_of(e, "cfg"), "1:48");        // the argument literal's span
   EXPECT_EQ(position_of(e, "unix"), "1:61");
   EXPECT_EQ(position_of(e, "#"), "0:0");
+}
+
+TEST(Copies, LiteralWithoutSpacesIsEmittedAsWritten) {
+  Expanded e = expand(use("r\"avx2,fma\"", "mod m { fn f() {} }"));
+  EXPECT_EQ(position_of(e, "r\"avx2,fma\""), "1:36");
 }
 
 TEST(Copies, InvalidCopyNameIsAnErrorAtItsLiteralOthersStillEmitted) {

@@ -4,7 +4,7 @@
 
 use morvith_derive::unsafe_target_feature_specialize;
 
-#[unsafe_target_feature_specialize("sse2", "avx2", conditional("sse2,ssse3", unix))]
+#[unsafe_target_feature_specialize("sse2", "avx2", conditional("sse2, ssse3", unix))]
 mod sum {
     use std::arch::x86_64::*;
 
