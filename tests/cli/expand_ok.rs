@@ -1,0 +1,12 @@
+//! A file whose uses of the attributes all expand.
+use morvith_derive::unsafe_target_feature;
+
+#[morvith_derive::unsafe_target_feature("avx2")]
+pub fn add(x: u32, y: u32) -> u32 {
+    x + y
+}
+
+mod outer {
+    #[unsafe_target_feature_specialize("sse2")]
+    mod k {}
+}
