@@ -32,6 +32,10 @@ where
         self.0.get(i)
     }
 
+    pub fn into_inner(self) -> Vec<T> {
+        self.0
+    }
+
     pub fn into_len(mut self, _: u8) -> usize {
         self.0.push(T::default());
         self.0.len()
@@ -84,6 +88,8 @@ fn methods_of_every_receiver_kind() {
     assert_eq!(s.max_of(9u8), 9);
     assert_eq!(s.measure(), 2);
     assert_eq!(s.doubled(), 4);
+    let copy = Stack(s.0.clone());
+    assert_eq!(copy.into_inner(), vec![4, 2]);
     assert_eq!(s.into_len(0), 3);
 
     let bytes = [1, 2, 3];
