@@ -1,4 +1,5 @@
-// The four forms of a generics value that the function templates use.
+// The four forms of a generics value that the function templates use. `<` and `>` are the input's
+// own tokens (with their spans and spacing); the commas between parameters are added.
 #include "syntax/printer.h"
 
 namespace morvith::syntax {
