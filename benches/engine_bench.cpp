@@ -35,13 +35,13 @@ namespace {
 using namespace morvith;
 using namespace morvith::syntax;
 
-// One statement of the nested part of a body: 48 token trees.
+// One statement of the nested part of a body: 46 token trees.
 constexpr const char* kStatement =
     "            let v = xs[i].wrapping_mul(k) ^ (i as u64).rotate_left(7);\n"
     "            if v % 3 == 0 { acc = acc.wrapping_add(v >> 1); } else { acc ^= v; }\n";
-constexpr int kStatementTokens = 48;
+constexpr int kStatementTokens = 46;
 
-// A function body of about `tokens` token trees; its top level stays 17 trees whatever the size.
+// A function body of about `tokens` token trees; its top level stays 20 trees whatever the size.
 std::string body(int tokens) {
   std::string b = "{\n        let mut acc = 0u64;\n        for i in 0..xs.len() {\n";
   for (int n = 0; n < tokens; n += kStatementTokens) b += kStatement;
@@ -135,7 +135,7 @@ void BM_ExpandSpecialized(benchmark::State& state) {
 void item_and_body_sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"items", "body"});
   for (int items : {10, 100, 1000}) {
-    for (int body_tokens : {48, 480, 4800}) b->Args({items, body_tokens});
+    for (int body_tokens : {46, 460, 4600}) b->Args({items, body_tokens});
   }
 }
 
@@ -157,9 +157,9 @@ void BM_Lex(benchmark::State& state) {
 }
 BENCHMARK(BM_Lex)
     ->ArgNames({"items", "body"})
-    ->Args({100, 48})
-    ->Args({100, 480})
-    ->Args({100, 4800});
+    ->Args({100, 46})
+    ->Args({100, 460})
+    ->Args({100, 4600});
 
 // The reader alone: the items of the source's top level, the module's items with them.
 void BM_Read(benchmark::State& state) {

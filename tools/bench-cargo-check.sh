@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The user-visible cost of the macros: `cargo check` of a generated crate whose functions, impl
+# blocks and modules carry the attributes, against the same crate with an identity macro under
+# the same attribute names (a tiny proc-macro crate generated here), and the same crate with no
+# attributes at all. Everything lives in a throwaway directory; the repository is only read.
+#
+#   tools/bench-cargo-check.sh [RUNS]
+#
+# Environment: FNS free functions, IMPLS impl blocks and MODS modules of METHODS functions each,
+# one module specialized for 3 feature sets, every body about BODY_STMTS * 46 token trees
+# (defaults: 300, 30, 30, 10, 12). KEEP=1 keeps the directory.
+#
+# Each crate is checked once to build its dependencies (for morvith_derive that includes the C++
+# engine, reported as the cold time), then RUNS times (default 5) after touching its source, with
+# incremental compilation off so every run expands and checks the whole crate. The macro crates
+# are compiled in cargo's dev profile, as a user's `cargo check` compiles them.
+set -euo pipefail
+
+RUNS=${1:-5}
+FNS=${FNS:-300}
+IMPLS=${IMPLS:-30}
+MODS=${MODS:-30}
+METHODS=${METHODS:-10}
+BODY_STMTS=${BODY_STMTS:-12}
+REPO=$(cd "$(dirname "$0")/.." && pwd)
+
+if [[ -x "$HOME/.cargo/bin/cargo" ]]; then CARGO="$HOME/.cargo/bin/cargo"; else CARGO=cargo; fi
+unset CARGO_TARGET_DIR RUSTFLAGS
+export CARGO_INCREMENTAL=0
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvith-bench.XXXXXX")
+if [[ "${KEEP:-0}" != 1 ]]; then trap 'rm -rf "$WORK"' EXIT; fi
+
+# --- generated Rust ------------------------------------------------------------------------
+
+body() {
+  echo "        let mut acc = 0u64;"
+  echo "        for i in 0..xs.len() {"
+  for ((s = 0; s < BODY_STMTS; s++)); do
+    echo "            let v = xs[i].wrapping_mul(k) ^ (i as u64).rotate_left($((s % 63 + 1)));"
+    echo "            if v % 3 == 0 { acc = acc.wrapping_add(v >> 1); } else { acc ^= v; }"
+  done
+  echo "        }"
+  echo "        acc.wrapping_add(k)"
+}
+
+# fn NAME RECEIVER: one function with the shared body.
+function_item() {
+  echo "    /// Sums with a twist."
+  echo "    #[inline]"
+  echo "    pub fn $1($2xs: &[u64], k: u64) -> u64 {"
+  body
+  echo "    }"
+}
+
+# The crate source; $1 is the attribute text put before each annotated item ("" for none), $2
+# the same for the specialized module.
+crate_source() {
+  local attr=$1 special=$2
+  echo "#![allow(clippy::all)]"
+  [[ -n "$attr" ]] && echo "use ${MACROS}::{unsafe_target_feature, unsafe_target_feature_specialize};"
+  for ((f = 0; f < FNS; f++)); do
+    [[ -n "$attr" ]] && echo "$attr"
+    function_item "free_$f" ""
+  done
+  for ((i = 0; i < IMPLS; i++)); do
+    echo "pub struct Summer$i(pub u64);"
+    [[ -n "$attr" ]] && echo "$attr"
+    echo "impl Summer$i {"
+    for ((m = 0; m < METHODS; m++)); do function_item "method_$m" "&self, "; done
+    echo "}"
+  done
+  for ((i = 0; i < MODS; i++)); do
+    [[ -n "$attr" ]] && echo "$attr"
+    echo "pub mod kernels_$i {"
+    for ((m = 0; m < METHODS; m++)); do function_item "kernel_$m" ""; done
+    echo "}"
+  done
+  [[ -n "$special" ]] && echo "$special"
+  echo "pub mod special {"
+  for ((m = 0; m < METHODS; m++)); do function_item "kernel_$m" ""; done
+  echo "}"
+}
+
+make_crate() {  # DIR NAME DEPENDENCY-LINE
+  mkdir -p "$1/src"
+  printf '[package]\nname = "%s"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\n%s\n' \
+    "$2" "$3" >"$1/Cargo.toml"
+}
+
+# The identity macros: every attribute returns its item untouched.
+make_crate "$WORK/identity_macros" identity_macros ""
+printf '\n[lib]\nproc-macro = true\n' >>"$WORK/identity_macros/Cargo.toml"
+cat >"$WORK/identity_macros/src/lib.rs" <<'EOF'
+extern crate proc_macro;
+use proc_macro::TokenStream;
+
+#[proc_macro_attribute]
+pub fn unsafe_target_feature(_args: TokenStream, item: TokenStream) -> TokenStream {
+    item
+}
+
+#[proc_macro_attribute]
+pub fn unsafe_target_feature_specialize(_args: TokenStream, item: TokenStream) -> TokenStream {
+    item
+}
+EOF
+
+SPECIAL='#[unsafe_target_feature_specialize("sse2", "avx2, fma", conditional("fma", unix))]'
+make_crate "$WORK/with_morvith" with_morvith "morvith_derive = { path = \"$REPO\" }"
+MACROS=morvith_derive crate_source '#[unsafe_target_feature("avx2")]' "$SPECIAL" \
+  >"$WORK/with_morvith/src/lib.rs"
+make_crate "$WORK/with_identity" with_identity 'identity_macros = { path = "../identity_macros" }'
+MACROS=identity_macros crate_source '#[unsafe_target_feature("avx2")]' "$SPECIAL" \
+  >"$WORK/with_identity/src/lib.rs"
+make_crate "$WORK/plain" plain ""
+MACROS="" crate_source "" "" >"$WORK/plain/src/lib.rs"
+
+# --- timing --------------------------------------------------------------------------------
+
+now() { date +%s.%N; }
+
+check() {  # DIR: one `cargo check`, its wall time in seconds on stdout
+  local start end
+  start=$(now)
+  (cd "$1" && "$CARGO" check --offline -q 2>"$WORK/check.log") || {
+    cat "$WORK/check.log" >&2
+    echo "cargo check failed in $1" >&2
+    exit 1
+  }
+  end=$(now)
+  echo "$end - $start" | bc -l
+}
+
+# DIR: the cold time, then the median and minimum of RUNS checks after touching the source.
+measure() {
+  local cold times=()
+  cold=$(check "$1")
+  for ((r = 0; r < RUNS; r++)); do
+    touch "$1/src/lib.rs"
+    times+=("$(check "$1")")
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  local median min
+  min=$(echo "$sorted" | head -1)
+  median=$(echo "$sorted" | sed -n "$(((RUNS + 1) / 2))p")
+  echo "$cold $median $min"
+}
+
+bytes=$(wc -c <"$WORK/with_morvith/src/lib.rs")
+printf 'crate: %d fns, %d impls x %d methods, %d modules x %d fns, 1 module x 3 copies x %d fns\n' \
+  "$FNS" "$IMPLS" "$METHODS" "$MODS" "$METHODS" "$METHODS"
+printf 'body: about %d token trees; source: %d bytes; %d runs each; %s\n' \
+  $((BODY_STMTS * 46 + 20)) "$bytes" "$RUNS" "$("$CARGO" --version)"
+
+read -r plain_cold plain_median plain_min < <(measure "$WORK/plain")
+read -r id_cold id_median id_min < <(measure "$WORK/with_identity")
+read -r mv_cold mv_median mv_min < <(measure "$WORK/with_morvith")
+
+printf '\n%-28s %10s %10s %10s\n' "cargo check" "cold (s)" "median (s)" "min (s)"
+printf '%-28s %10.3f %10.3f %10.3f\n' "no attributes" "$plain_cold" "$plain_median" "$plain_min"
+printf '%-28s %10.3f %10.3f %10.3f\n' "identity macro" "$id_cold" "$id_median" "$id_min"
+printf '%-28s %10.3f %10.3f %10.3f\n' "morvith_derive" "$mv_cold" "$mv_median" "$mv_min"
+printf '\nmorvith_derive / identity macro (median): %.2f\n' "$(echo "$mv_median / $id_median" | bc -l)"
+printf 'identity macro / no attributes (median): %.2f\n' "$(echo "$id_median / $plain_median" | bc -l)"
+[[ "${KEEP:-0}" == 1 ]] && echo "crates kept in $WORK"
+exit 0
