@@ -174,6 +174,8 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   Result<SortedAttributes> sorted = sort_attributes(buffer, in.attrs, in.fn.inner_attrs);
   if (!sorted.ok()) return fail(sorted.error());
 
+  // One allocation for the usual wrapper: its fixed tokens plus a few per argument.
+  out.records.reserve((impl ? 88 : 48) + 12 * sig.args.size());
   if (impl) {
     impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
   } else {

@@ -31,24 +31,7 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
     return compile_error(buffer.arena(), SyntaxError::at(block.unsafe_token->span(), kUnsupported));
   }
 
-  std::vector<OutStream> items;
-  items.reserve(block.items.size());
-  for (const ImplItem& impl_item : block.items) {
-    OutStream out;
-    Quote q(out);
-    if (impl_item.kind != ImplItem::Kind::Fn) {
-      print(q, impl_item.tokens);
-    } else if (impl_item.fn.default_token) {
-      return compile_error(buffer.arena(),
-                           SyntaxError::at(impl_item.fn.default_token->span(), kUnsupported));
-    } else {
-      Tokens rest = after_attributes(impl_item);
-      out = process_function(buffer, feature, FunctionInput{impl_item.attrs, impl_item.fn, rest},
-                             ImplContext{block.generics, block.self_ty});
-    }
-    items.push_back(std::move(out));
-  }
-
+  // Each item's output goes straight after the head; a refusal replaces the whole output.
   OutStream out;
   Quote q(out);
   print(q, item.attrs);
@@ -61,7 +44,18 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
   print(q, block.generics.where_clause);
   q.open(Delimiter::Brace, block.body.span());
   print(q, block.inner_attrs);
-  for (const OutStream& s : items) q.append(s);
+  for (const ImplItem& impl_item : block.items) {
+    if (impl_item.kind != ImplItem::Kind::Fn) {
+      print(q, impl_item.tokens);
+    } else if (impl_item.fn.default_token) {
+      return compile_error(buffer.arena(),
+                           SyntaxError::at(impl_item.fn.default_token->span(), kUnsupported));
+    } else {
+      Tokens rest = after_attributes(impl_item);
+      q.append(process_function(buffer, feature, FunctionInput{impl_item.attrs, impl_item.fn, rest},
+                                ImplContext{block.generics, block.self_ty}));
+    }
+  }
   q.close(Delimiter::Brace, block.body.span());
   return out;
 }

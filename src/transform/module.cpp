@@ -87,28 +87,29 @@ OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const 
     return out;
   }
 
-  std::vector<OutStream> items;
-  items.reserve(m.items.size());
+  // Each item's output goes straight after the head; a refusal replaces the whole output.
+  print_head(q, module, copy);
+  q.open(Delimiter::Brace, m.body->span());
+  print(q, m.inner_attrs);
   for (const Item& item : m.items) {
     if (!features) {
-      items.push_back(process_item(buffer, feature, item, false));
+      q.append(process_item(buffer, feature, item, false));
       continue;
     }
     if (item.kind == ItemKind::Raw) {
       return compile_error(buffer.arena(),
                            SyntaxError::at(module_span(module, copy), kUnsupported));
     }
+    if (std::none_of(item.attrs.begin(), item.attrs.end(), is_for_target_feature)) {
+      q.append(process_item(buffer, feature, item, false));
+      continue;
+    }
     // The kept item loses its matching `for_target_feature` attributes before it is transformed.
     Item kept = item;
     Result<bool> keep = keep_for_features(buffer, kept, *features);
     if (!keep.ok()) return compile_error(buffer.arena(), keep.error());
-    if (*keep) items.push_back(process_item(buffer, feature, kept, false));
+    if (*keep) q.append(process_item(buffer, feature, kept, false));
   }
-
-  print_head(q, module, copy);
-  q.open(Delimiter::Brace, m.body->span());
-  print(q, m.inner_attrs);
-  for (const OutStream& s : items) q.append(s);
   q.close(Delimiter::Brace, m.body->span());
   return out;
 }
