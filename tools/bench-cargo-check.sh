@@ -11,8 +11,9 @@
 # (defaults: 300, 30, 30, 10, 12). KEEP=1 keeps the directory.
 #
 # Each crate is checked once to build its dependencies (for morvith_derive that includes the C++
-# engine, reported as the cold time), then RUNS times (default 5) after touching its source, with
-# incremental compilation off so every run expands and checks the whole crate. The macro crates
+# engine, reported as the cold time), then RUNS times (default 5) after touching its source, the
+# three crates in turn, with incremental compilation off so every run expands and checks the
+# whole crate. The macro crates
 # are compiled in cargo's dev profile, as a user's `cargo check` compiles them.
 set -euo pipefail
 
@@ -132,20 +133,11 @@ check() {  # DIR: one `cargo check`, its wall time in seconds on stdout
   echo "$end - $start" | bc -l
 }
 
-# DIR: the cold time, then the median and minimum of RUNS checks after touching the source.
-measure() {
-  local cold times=()
-  cold=$(check "$1")
-  for ((r = 0; r < RUNS; r++)); do
-    touch "$1/src/lib.rs"
-    times+=("$(check "$1")")
-  done
+# The median and the minimum of the times on stdin.
+summary() {
   local sorted
-  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
-  local median min
-  min=$(echo "$sorted" | head -1)
-  median=$(echo "$sorted" | sed -n "$(((RUNS + 1) / 2))p")
-  echo "$cold $median $min"
+  sorted=$(sort -g)
+  echo "$(echo "$sorted" | sed -n "$(((RUNS + 1) / 2))p") $(echo "$sorted" | head -1)"
 }
 
 bytes=$(wc -c <"$WORK/with_morvith/src/lib.rs")
@@ -154,9 +146,21 @@ printf 'crate: %d fns, %d impls x %d methods, %d modules x %d fns, 1 module x 3 
 printf 'body: about %d token trees; source: %d bytes; %d runs each; %s\n' \
   $((BODY_STMTS * 46 + 20)) "$bytes" "$RUNS" "$("$CARGO" --version)"
 
-read -r plain_cold plain_median plain_min < <(measure "$WORK/plain")
-read -r id_cold id_median id_min < <(measure "$WORK/with_identity")
-read -r mv_cold mv_median mv_min < <(measure "$WORK/with_morvith")
+# Cold checks first (they build the dependencies), then the runs interleaved, so a change in the
+# machine's load touches the three crates alike.
+CRATES=(plain with_identity with_morvith)
+declare -A COLD TIMES
+for c in "${CRATES[@]}"; do COLD[$c]=$(check "$WORK/$c"); done
+for ((r = 0; r < RUNS; r++)); do
+  for c in "${CRATES[@]}"; do
+    touch "$WORK/$c/src/lib.rs"
+    TIMES[$c]+="$(check "$WORK/$c") "
+  done
+done
+read -r plain_median plain_min < <(echo "${TIMES[plain]}" | tr ' ' '\n' | grep . | summary)
+read -r id_median id_min < <(echo "${TIMES[with_identity]}" | tr ' ' '\n' | grep . | summary)
+read -r mv_median mv_min < <(echo "${TIMES[with_morvith]}" | tr ' ' '\n' | grep . | summary)
+plain_cold=${COLD[plain]} id_cold=${COLD[with_identity]} mv_cold=${COLD[with_morvith]}
 
 printf '\n%-28s %10s %10s %10s\n' "cargo check" "cold (s)" "median (s)" "min (s)"
 printf '%-28s %10.3f %10.3f %10.3f\n' "no attributes" "$plain_cold" "$plain_median" "$plain_min"
