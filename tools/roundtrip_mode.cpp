@@ -1,8 +1,11 @@
-// `--roundtrip PATH...`: reads every item of every .rs file (folders searched recursively) in
-// deep mode, prints each back from its pieces, and compares kind, text, spacing and position of
-// every leaf token with the input. Prints a summary; exits non-zero on a read error or mismatch.
+// `--roundtrip [--skip LIST] PATH...`: reads every item of every .rs file (folders searched
+// recursively) in deep mode, prints each back from its pieces, and compares kind, text, spacing
+// and position of every leaf token with the input. Prints a summary; exits non-zero on a lex or
+// read error or a mismatch. LIST names files that are not Rust items (one path suffix a line,
+// `#` starts a comment), which are skipped.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -123,6 +126,7 @@ std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
 
 struct Totals {
   size_t files = 0;
+  size_t skipped = 0;
   size_t lex_errors = 0;
   size_t read_errors = 0;
   size_t mismatches = 0;
@@ -249,17 +253,53 @@ void collect_files(const std::string& path, std::vector<std::string>& files) {
   }
 }
 
+// The path suffixes of a skip list.
+bool read_skip_list(const std::string& path, std::vector<std::string>& suffixes) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << path << ": error: cannot open skip list\n";
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (!line.empty()) suffixes.push_back(line);
+  }
+  return true;
+}
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 int run_roundtrip(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::cerr << "usage: morvith-expand --roundtrip PATH...\n";
+  std::vector<std::string> skip;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--skip" && i + 1 < args.size()) {
+      if (!read_skip_list(args[++i], skip)) return 2;
+      continue;
+    }
+    collect_files(args[i], files);
+  }
+  if (files.empty()) {
+    std::cerr << "usage: morvith-expand --roundtrip [--skip LIST] PATH...\n";
     return 2;
   }
-  std::vector<std::string> files;
-  for (const std::string& a : args) collect_files(a, files);
   Totals totals;
-  for (const std::string& f : files) check_file(f, totals);
+  for (const std::string& f : files) {
+    bool skipped = std::any_of(skip.begin(), skip.end(),
+                               [&](const std::string& s) { return ends_with(f, s); });
+    if (skipped) {
+      ++totals.skipped;
+      continue;
+    }
+    check_file(f, totals);
+  }
 
-  std::cout << "files: " << totals.files << "\n";
+  std::cout << "files: " << totals.files << " (skipped: " << totals.skipped << ")\n";
   std::cout << "items by kind:";
   for (const auto& [kind, n] : totals.items) std::cout << " " << kind << "=" << n;
   std::cout << "\nimpl items: fn=" << totals.impl_fns << " other=" << totals.impl_others << "\n";
@@ -271,9 +311,10 @@ int run_roundtrip(const std::vector<std::string>& args) {
   return totals.lex_errors + totals.read_errors + totals.mismatches == 0 ? 0 : 1;
 }
 
-const bool registered = register_mode(
-    {"--roundtrip", "--roundtrip PATH...  read and print back every item of .rs files",
-     run_roundtrip});
+const bool registered =
+    register_mode({"--roundtrip",
+                   "--roundtrip [--skip LIST] PATH...  read and print back every item of .rs files",
+                   run_roundtrip});
 
 }  // namespace
 

@@ -124,7 +124,7 @@ bool peek_foreign_mod(const Parser& p) {
 Status read_body_item(Parser& p, Item& item, ItemPlace place) {
   const Token* a = p.peek();
   if (!a) return p.expected("expected item");
-  if (peek_macro(p) || (a->is_keyword("macro_rules") && p.peek2() && p.peek2()->is_punct('!'))) {
+  if (peek_macro(p)) {
     item.kind = ItemKind::Macro;
     return read_macro_item(p);
   }
@@ -223,11 +223,14 @@ Result<Item> read_item(Parser& p, ItemPlace place) {
   item.attrs = std::move(attrs);
   size_t start = p.mark();
   MV_TRY_ASSIGN(vis, read_visibility(p));
-  const Token* first = p.peek();
-  if (!vis.is_private() && first && peek_impl_start(p)) {
-    return SyntaxError::at(vis.tokens.front().span(), "unexpected visibility");
+  if (!vis.is_private() && peek_impl_start(p)) {
+    // The compiler refuses a visible impl block only after expansion; it has no place for a
+    // visibility in the model, so it stays raw tokens.
+    item.kind = ItemKind::Raw;
+    MV_TRY(skip_raw_item(p));
+  } else {
+    MV_TRY(read_body_item(p, item, place));
   }
-  MV_TRY(read_body_item(p, item, place));
   item.rest = p.since(start);
   if (item.fn) item.fn->vis = vis;
   if (item.mod) item.mod->vis = vis;

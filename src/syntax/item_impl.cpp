@@ -12,8 +12,10 @@ bool peek_impl_generics(const Parser& p) {
   const Token* a = p.peek_nth(1);
   const Token* b = p.peek_nth(2);
   if (!a) return false;
-  if (a->is_punct('>') || a->is_punct('#') || a->is_punct('\'') || a->is_keyword("const")) {
-    return true;
+  if (a->is_punct('>') || a->is_punct('#') || a->is_keyword("const")) return true;
+  if (a->is_punct('\'')) {  // `<'a>`, `<'a, ...>`, `<'a: 'b>`; not `<'a + Trait>::X`
+    const Token* c = p.peek_nth(3);
+    return c && (c->is_punct('>') || c->is_punct(',') || c->is_punct(':') || c->is_punct('='));
   }
   if (!a->is_ident() || !b) return false;
   return b->is_punct('>') || b->is_punct(',') || b->is_punct('=') ||
@@ -57,14 +59,19 @@ Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled) {
     MV_TRY_ASSIGN(generics, read_generics(p));
     impl.generics = std::move(generics);
   }
-  // `impl const Trait for T` (unstable) is held as raw tokens.
+  // `impl const Trait for T`, `impl ~const Trait` (unstable) are held as raw tokens.
   const Token* after_const = p.peek2();
-  if (p.peek_keyword("const") && after_const && !after_const->is_group(Delimiter::Brace)) {
+  if ((p.peek_keyword("const") && after_const && !after_const->is_group(Delimiter::Brace)) ||
+      p.peek_punct('~')) {
     unmodelled = true;
     return ok_status();
   }
   if (p.peek_punct('!')) impl.bang = p.next();
   MV_TRY_ASSIGN(first, read_type_tokens(p));
+  if (p.peek_keyword("for") && p.peek2() && p.peek2()->is_punct('.')) {
+    unmodelled = true;  // `impl Trait for .. {}` of old auto traits
+    return ok_status();
+  }
   if (p.peek_keyword("for")) {
     impl.trait_path = std::move(first);
     impl.for_token = p.next();

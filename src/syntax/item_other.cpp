@@ -216,9 +216,9 @@ Status read_foreign_mod(Parser& p, ItemBody* body) {
 }
 
 Status read_macro_item(Parser& p) {
-  if (p.peek_keyword("macro_rules")) {
-    p.skip(2);  // `macro_rules !`
-    MV_TRY(p.parse_ident());
+  const Token* name = p.peek_nth(2);
+  if (p.peek_keyword("macro_rules") && name && name->is_ident()) {
+    p.skip(3);  // `macro_rules ! name`
   } else {
     MV_TRY(read_path(p, PathStyle::Mod));
     MV_TRY(p.parse_punct('!'));

@@ -57,20 +57,21 @@ Status read_bounds_after_keyword(Parser& p, bool allow_plus) {
   return read_bound(p);
 }
 
-// The parameters of a fn pointer: (attributes, `name:`?, type | `...`), comma separated.
+// The parameters of a fn pointer: attributes, then `...`, or a type with an optional name
+// (`x: u8`, `_: u8`; the compiler also reads patterns and `self` here, refusing them later).
 Status read_fn_pointer_params(Parser& p) {
   for (;;) {
     if (p.at_end()) return ok_status();
     MV_TRY(read_outer_attrs(p));
-    const Token* t = p.peek();
-    const Token* after = p.peek2();
-    if (t && (t->is_ident() || is_underscore(*t)) && after && after->is_punct(':') &&
-        !(after->spacing == Spacing::Joint && p.peek_nth(2) && p.peek_nth(2)->is_punct(':'))) {
-      p.skip(2);
-    }
+    Parser::Checkpoint start = p.checkpoint();
     if (p.peek_puncts("...")) {
       p.skip(3);
+    } else if (read_param_pattern(p).ok() && p.peek_punct(':') && !p.peek_puncts("::")) {
+      p.next();
+      MV_TRY(read_type(p));
     } else {
+      p.rewind(start);
+      if (p.peek_keyword("mut") && p.peek2() && p.peek2()->is_keyword("self")) p.next();
       MV_TRY(read_type(p));
     }
     if (p.at_end()) return ok_status();
@@ -193,8 +194,8 @@ Status read_type(Parser& p, bool allow_plus) {
     p.next();
     return read_bounds_after_keyword(p, allow_plus);
   }
-  if (t->is_punct('?')) {  // `?Sized` as a bare trait object in old code
-    return read_bounds(p);
+  if (t->is_punct('?') || (allow_plus && p.peek_lifetime())) {
+    return read_bounds(p);  // bare trait objects of old code: `?Sized`, `'a + Trait`
   }
   if (peek_path_start(p)) return read_path_type(p, allow_plus);
   return p.expected("expected type");

@@ -126,6 +126,7 @@ TEST(ReaderGenerics, TypesDelimitedWhereTokensMislead) {
       "*const [u8]",
       "unsafe extern \"C\" fn(u8, ...) -> !",
       "for<'a> fn(x: &'a u8, _: u8) -> &'a u8",
+      "fn(mut x: u8, (a, b): (u8, u8), Vec<u8>)",
       "impl Sized + use<'a, T>",
       "(u8,)",
       "()",

@@ -68,6 +68,9 @@ TEST(ReaderItem, KindsAndExtents) {
       {"const C<T>: usize = 1;", K::Raw},
       {"safe fn f();", K::Raw},
       {"default const X: u8 = S {}.x;", K::Raw},
+      {"pub impl S {}", K::Raw},
+      {"impl ~const T for S {}", K::Raw},
+      {"macro_rules! {}", K::Macro},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -303,7 +306,6 @@ TEST(ReaderItem, Errors) {
       {"struct S(u8)", "unexpected end of input, expected `;` @0:0"},
       {"impl {}", "expected type @1:6"},
       {"impl !T {}", "expected `for` @1:9"},
-      {"pub impl S {}", "unexpected visibility @1:1"},
       {"#[] fn f() {}", "unexpected end of input, expected identifier @1:3"},
       {"#[a b] fn f() {}", "unexpected token @1:5"},
       {"#[a =] fn f() {}", "unexpected end of input, expected expression @1:6"},
