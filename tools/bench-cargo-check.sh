@@ -166,7 +166,9 @@ printf '\n%-28s %10s %10s %10s\n' "cargo check" "cold (s)" "median (s)" "min (s)
 printf '%-28s %10.3f %10.3f %10.3f\n' "no attributes" "$plain_cold" "$plain_median" "$plain_min"
 printf '%-28s %10.3f %10.3f %10.3f\n' "identity macro" "$id_cold" "$id_median" "$id_min"
 printf '%-28s %10.3f %10.3f %10.3f\n' "morvith_derive" "$mv_cold" "$mv_median" "$mv_min"
-printf '\nmorvith_derive / identity macro (median): %.2f\n' "$(echo "$mv_median / $id_median" | bc -l)"
-printf 'identity macro / no attributes (median): %.2f\n' "$(echo "$id_median / $plain_median" | bc -l)"
+printf '\nmorvith_derive / identity macro: %.2f (median), %.2f (min)\n' \
+  "$(echo "$mv_median / $id_median" | bc -l)" "$(echo "$mv_min / $id_min" | bc -l)"
+printf 'identity macro / no attributes: %.2f (median), %.2f (min)\n' \
+  "$(echo "$id_median / $plain_median" | bc -l)" "$(echo "$id_min / $plain_min" | bc -l)"
 [[ "${KEEP:-0}" == 1 ]] && echo "crates kept in $WORK"
 exit 0
