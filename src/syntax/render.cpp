@@ -229,6 +229,9 @@ std::string render_source(const OutStream& out, const LexedSource* input) {
     first = false;
   });
   if (!first) text += '\n';
+  // A text starting with `#!` and no `[` reads as a shebang line, which the lexer drops: a
+  // leading space keeps such (invalid) tokens.
+  if (text.compare(0, 2, "#!") == 0 && text.compare(2, 1, "[") != 0) text.insert(0, " ");
   return text;
 }
 

@@ -28,6 +28,7 @@ TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
       "a+=b; a->b=>c; &&x ||y; a<<=b; $x ?; ~ @ ^ % ! - -1 a - -b",
       "a: ::b; x ::y; 1 .0 .1; a.b.c() [i] (j) {k}",
       "+ + ++ = == ; ;; , ,, . .. ...",
+      " #!x",  // at the start of a text `#!` without `[` would be a shebang line
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
