@@ -15,10 +15,12 @@
  *        for GROUP_*: nothing (its contents come through load_group(id))
  *
  * Token ids: the argument stream, the item stream and every group loaded share one id space.
- * Ids are below 2^30 - 1, so every span id below fits in a u32 (the bridge refuses a call with
- * more tokens than that). Loading a group again gives the same records with the same ids.
- * load_group returns non-zero when `group_id` is not a group of this call; the engine then
- * reports an internal failure. The callback is only called during morvith_expand, on its thread.
+ * The trees inside a group have greater ids than the group (the engine refuses other contents,
+ * so no group can hold itself). Ids are below 2^30 - 1, so every span id below fits in a u32
+ * (the bridge refuses a call with more tokens than that). Loading a group again gives the same
+ * records with the same ids. load_group returns non-zero when `group_id` is not a group of this
+ * call; the engine then reports an internal failure. The callback is only called during
+ * morvith_expand, on its thread.
  *
  * Spans are named by ids: 0 is the call site (so are 1 to 3, which the engine never writes);
  * (token id + 1) * 4 + part names the span of input token `id`, part 0 = the token (for a group:

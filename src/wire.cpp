@@ -160,6 +160,11 @@ bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
   } catch (const InternalError&) {
     return false;
   }
+  // Contents with ids above their group's make every chain of nested groups finite: a bridge
+  // that served a group inside itself would otherwise send readers round it forever.
+  for (const Token& t : out) {
+    if (t.id <= group_id) return false;
+  }
   return true;
 }
 

@@ -186,11 +186,16 @@ TEST(WireSource, DecodesEachLevelAndKeepsTextsWhenTheBridgeReusesItsBuffer) {
 TEST(WireSource, RefusedOrMalformedLevelsReadAsFailures) {
   FakeBridge bridge;
   bridge.levels[1] = Bytes().u8(MV_IN_IDENT).u32(2).u32(3).s;  // text cut short
+  // A group inside itself, and contents numbered before their group.
+  bridge.levels[4] = Bytes().u8(MV_IN_GROUP_NONE).u32(4).s;
+  bridge.levels[6] = Bytes().u8(MV_IN_PUNCT_ALONE).u32(7).u8(';').u8(MV_IN_GROUP_NONE).u32(5).s;
   WireSource source(&FakeBridge::load, &bridge);
   std::vector<syntax::Token> tokens;
   EXPECT_FALSE(source.load_group(0, tokens));  // the bridge refuses
   EXPECT_FALSE(source.load_group(1, tokens));
-  EXPECT_EQ(bridge.calls, 2);
+  EXPECT_FALSE(source.load_group(4, tokens));
+  EXPECT_FALSE(source.load_group(6, tokens));
+  EXPECT_EQ(bridge.calls, 4);
   WireSource no_bridge(nullptr, nullptr);
   EXPECT_FALSE(no_bridge.load_group(0, tokens));
 }
