@@ -1,7 +1,8 @@
 // Arbitrary text through both macros, as rustc would hand them over: every item of the text, and
-// the text as the item of each macro, of a specialized module and of an impl block. Every
-// expansion must keep the promises the bridge relies on: identifiers it can make, punctuation it
-// knows, balanced groups, spans and copies of real input tokens, and output that lexes again.
+// the text as the item of each macro, of a specialized module and of an impl block, and as the
+// arguments of each macro. Every expansion must keep the promises the bridge relies on:
+// identifiers it can make, punctuation it knows, balanced groups, spans and copies of real input
+// tokens, and output that lexes again. A deep read of the text prints back to the same tokens.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "syntax/cursor.h"
 #include "syntax/ident.h"
 #include "syntax/lexer.h"
+#include "syntax/printer.h"
 #include "syntax/reader.h"
 #include "syntax/render.h"
 #include "wire.h"
@@ -132,6 +134,9 @@ void expand_wrapped(const std::string& text) {
        "mod m {\n",
        "\n}"},
       {"#[unsafe_target_feature(\"avx2\")]\nimpl S {\n", "\n}"},
+      // The text as the arguments.
+      {"#[unsafe_target_feature(", "\n)] fn f(x: u8) -> u8 { x }"},
+      {"#[unsafe_target_feature_specialize(", "\n)] mod m { pub fn f() {} }"},
   };
   for (const auto& w : kWrappers) {
     LexError error;
@@ -147,6 +152,34 @@ void expand_wrapped(const std::string& text) {
   }
 }
 
+// The deep read printed back from its pieces gives the input's tokens, in place.
+void round_trip(const std::string& text) {
+  LexError error;
+  std::unique_ptr<LexedSource> input = LexedSource::lex(text, &error);
+  if (!input) return;
+  TokenBuffer buffer(*input);
+  Cursor c(buffer, input->top());
+  ReadOptions options;
+  options.deep = true;
+  Result<std::vector<Attribute>> inner = parse_inner_attrs(c);
+  if (!inner.ok()) return;
+  Result<std::vector<Item>> list = parse_items(c, options);
+  if (!list.ok()) return;
+  OutStream printed, copied;
+  Quote q(printed);
+  print(q, *inner);
+  for (const Item& item : *list) print_structured(q, item);
+  Quote(copied).copy(input->top().tokens);
+  std::vector<FlatToken> got = flatten(printed, *input), want = flatten(copied, *input);
+  for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
+    if (i >= got.size() || i >= want.size() || got[i].text != want[i].text ||
+        got[i].at != want[i].at) {
+      fail("a deep read does not print back to its input",
+           render_canonical(printed, input.get()) + "\n" + render_canonical(copied, input.get()));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -154,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_text = text;
   expand_each_item(text);
   expand_wrapped(text);
+  round_trip(text);
   return 0;
 }

@@ -11,8 +11,13 @@ seconds="${1:-60}"
 build="$(realpath -m "${MORVITH_FUZZ_BUILD_DIR:-$root/build-fuzz}")"
 jobs="$(nproc 2>/dev/null || echo 4)"
 targets=(lex_fuzzer expand_fuzzer wire_fuzzer)
+cxx="$(command -v clang++ || command -v clang++-14 || true)"
+if [ -z "$cxx" ]; then
+  echo "fuzz-run: clang++ not found (Debian: apt-get install clang libclang-rt-14-dev)" >&2
+  exit 1
+fi
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVITH_FUZZ=ON -DMORVITH_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 

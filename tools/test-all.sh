@@ -45,5 +45,6 @@ fi
 step "corpus checks"
 # ---- Corpus scripts go here: one line each, run against "$build" (for example
 # ---- "$build/morvith-expand") and the Rust sources of Debian's rust-src package.
+bash tools/fuzz-run.sh 60  # libFuzzer targets, 60 s each, in $MORVITH_FUZZ_BUILD_DIR (build-fuzz/)
 
 step "all tests passed"
