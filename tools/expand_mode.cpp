@@ -60,14 +60,8 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& path = args[0];
-  std::string text;
-  if (!read_file(path, text)) return 1;
-  LexError lex_error;
-  std::unique_ptr<LexedSource> source = LexedSource::lex(std::move(text), &lex_error);
-  if (!source) {
-    print_error(path, lex_error.at, lex_error.message);
-    return 1;
-  }
+  std::unique_ptr<LexedSource> source = lex_file(path);
+  if (!source) return 1;
   TokenBuffer buffer(*source);
   Cursor cursor(buffer, source->top());
   auto fail = [&](const SyntaxError& e) {

@@ -45,6 +45,15 @@ bool read_file(const std::string& path, std::string& out) {
   return true;
 }
 
+std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path, std::string_view prefix) {
+  std::string text;
+  if (!read_file(path, text)) return nullptr;
+  syntax::LexError error;
+  std::unique_ptr<syntax::LexedSource> source = syntax::LexedSource::lex(std::move(text), &error);
+  if (!source) print_error(path, error.at, std::string(prefix) + error.message);
+  return source;
+}
+
 void print_error(const std::string& path, syntax::LineCol at, std::string_view message) {
   std::cerr << path << ":" << at.line << ":" << at.column << ": error: " << message << "\n";
 }

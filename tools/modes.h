@@ -3,6 +3,7 @@
 // other file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ const std::vector<Mode>& modes();
 
 // Reads a whole file; on failure prints `PATH: error: ...` to stderr and returns false.
 bool read_file(const std::string& path, std::string& out);
+// Reads and lexes a file; on failure prints the error (`PATH:LINE:COL: error: PREFIX MESSAGE`
+// for text that does not lex) and returns null.
+std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path,
+                                              std::string_view prefix = "");
 // Prints `PATH:LINE:COL: error: MESSAGE` to stderr.
 void print_error(const std::string& path, syntax::LineCol at, std::string_view message);
 

@@ -188,15 +188,8 @@ void count_items(const std::vector<syntax::Item>& items, const std::string& path
 
 void check_file(const std::string& path, Totals& totals) {
   ++totals.files;
-  std::string text;
-  if (!read_file(path, text)) {
-    ++totals.lex_errors;
-    return;
-  }
-  syntax::LexError lex_error;
-  std::unique_ptr<LexedSource> source = LexedSource::lex(std::move(text), &lex_error);
+  std::unique_ptr<LexedSource> source = lex_file(path, "lex error: ");
   if (!source) {
-    print_error(path, lex_error.at, "lex error: " + lex_error.message);
     ++totals.lex_errors;
     return;
   }

@@ -68,14 +68,8 @@ int run_tokens(const std::vector<std::string>& args) {
     std::cerr << "usage: morvith-expand --tokens FILE\n";
     return 2;
   }
-  std::string text;
-  if (!read_file(args[0], text)) return 1;
-  syntax::LexError error;
-  std::unique_ptr<LexedSource> source = LexedSource::lex(std::move(text), &error);
-  if (!source) {
-    print_error(args[0], error.at, error.message);
-    return 1;
-  }
+  std::unique_ptr<LexedSource> source = lex_file(args[0]);
+  if (!source) return 1;
   std::ios::sync_with_stdio(false);
   print_tokens(std::cout, *source);
   std::cout.flush();

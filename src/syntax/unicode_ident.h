@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace morvith::syntax {
@@ -20,5 +21,8 @@ bool needs_unicode_escape(char32_t c);
 // Decodes one UTF-8 scalar value at `pos` into `out` and advances `pos` past it. Returns false,
 // leaving `pos` unchanged, at the end of `text` or on a malformed, overlong or surrogate sequence.
 bool decode_utf8(std::string_view text, size_t& pos, char32_t& out);
+
+// Appends the UTF-8 encoding of code point `c`.
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace morvith::syntax
