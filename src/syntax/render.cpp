@@ -1,5 +1,7 @@
 #include "syntax/render.h"
 
+#include <algorithm>
+
 #include "syntax/unicode_ident.h"
 
 namespace morvith::syntax {
@@ -203,27 +205,95 @@ std::string quote_string_literal(std::string_view value) {
   return out;
 }
 
+namespace {
+
+// Line layout of readable source: statements and items on their own lines, indented by the
+// braces around them. Inside parentheses and brackets tokens stay on one line.
+class Layout {
+ public:
+  // The whitespace to put between `prev` and `next`, then records `next`.
+  std::string_view before(const Leaf& prev, const Leaf& next) {
+    std::string_view gap = gap_between(prev, next);
+    advance(prev, next);
+    return gap;
+  }
+
+ private:
+  struct Open {
+    Delimiter delimiter;
+    bool attribute;  // the `[...]` of `#[...]` or `#![...]`
+  };
+
+  // Between items and statements: inside braces only, never within parentheses or brackets.
+  bool line_mode() const { return inline_ == 0; }
+
+  std::string_view newline(size_t braces) {
+    constexpr size_t kMaxIndent = 16;  // deep nesting must not make the text quadratic
+    line_.assign(1, '\n');
+    line_.append(4 * std::min(braces, kMaxIndent), ' ');
+    return line_;
+  }
+
+  std::string_view gap_between(const Leaf& prev, const Leaf& next) {
+    using K = Leaf::Kind;
+    const bool joint = prev.kind == K::Punct && prev.spacing == Spacing::Joint;
+    if (!joint && line_mode()) {
+      const bool closes_brace = next.kind == K::Close && next.delimiter == Delimiter::Brace;
+      if (is_open(prev, Delimiter::Brace)) {
+        return closes_brace ? "" : newline(braces_);
+      }
+      if (closes_brace) return newline(braces_ - 1);
+      const bool after_statement =
+          is_punct(prev, ';') || (is_punct(prev, ',') && braces_ > 0) ||
+          (prev.kind == K::Close && prev.delimiter == Delimiter::Bracket && last_attribute_);
+      const bool after_block =
+          prev.kind == K::Close && prev.delimiter == Delimiter::Brace &&
+          !(next.kind == K::Punct &&
+            std::string_view(",;.?").find(next.text[0]) != std::string_view::npos) &&
+          !(next.kind == K::Ident && (next.text == "else" || next.text == "as"));
+      if (after_statement || after_block) return newline(braces_);
+    }
+    return space_between(prev, next) ? " " : "";
+  }
+
+  void advance(const Leaf& prev, const Leaf& next) {
+    last_attribute_ = false;
+    if (next.kind == Leaf::Kind::Open) {
+      const bool attribute =
+          next.delimiter == Delimiter::Bracket && (is_punct(prev, '#') || is_punct(prev, '!'));
+      open_.push_back(Open{next.delimiter, attribute});
+      ++(next.delimiter == Delimiter::Brace ? braces_ : inline_);
+    } else if (next.kind == Leaf::Kind::Close && !open_.empty()) {
+      last_attribute_ = open_.back().attribute;
+      --(open_.back().delimiter == Delimiter::Brace ? braces_ : inline_);
+      open_.pop_back();
+    }
+  }
+
+  std::vector<Open> open_;
+  size_t braces_ = 0;            // open braces
+  size_t inline_ = 0;            // open parentheses and brackets
+  bool last_attribute_ = false;  // `next` closed an attribute's brackets
+  std::string line_;
+};
+
+}  // namespace
+
 std::string render_source(const OutStream& out, const LexedSource* input) {
   std::string text;
   Leaf prev;
   bool first = true;
-  size_t depth = 0;
+  Layout layout;
   for_each_leaf(out, input, [&](const Leaf& leaf) {
     if (leaf.delimiter == Delimiter::None &&
         (leaf.kind == Leaf::Kind::Open || leaf.kind == Leaf::Kind::Close)) {
       return;  // invisible groups print as their contents
     }
-    if (!first) {
-      bool line_end = depth == 0 && (is_punct(prev, ';') || (prev.kind == Leaf::Kind::Close &&
-                                                             prev.delimiter == Delimiter::Brace));
-      if (line_end && !(prev.kind == Leaf::Kind::Punct && prev.spacing == Spacing::Joint)) {
-        text += '\n';
-      } else if (space_between(prev, leaf)) {
-        text += ' ';
-      }
+    if (first) {
+      layout.before(Leaf{}, leaf);
+    } else {
+      text += layout.before(prev, leaf);
     }
-    if (leaf.kind == Leaf::Kind::Open) ++depth;
-    if (leaf.kind == Leaf::Kind::Close && depth > 0) --depth;
     text += leaf.text;
     prev = leaf;
     first = false;

@@ -39,9 +39,13 @@ TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
 }
 
 TEST(Render, SourceIsReadable) {
-  auto source = lex_source("fn f ( x : u32 ) -> u32 { x + 1 } #[a] struct S ; impl T for S { }");
-  EXPECT_EQ(render_source(copy_of(*source), source.get()),
-            "fn f(x: u32) -> u32 { x + 1 }\n#[a] struct S;\nimpl T for S {}\n");
+  auto source = lex_source(
+      "fn f ( x : u32 ) -> u32 { let y = g ( { 1 } , [ 2 ] ) ; x + y } #[a] struct S ; "
+      "impl T for S { } mod m { #![b] fn g() { if x { } else { } } }");
+  EXPECT_EQ(
+      render_source(copy_of(*source), source.get()),
+      "fn f(x: u32) -> u32 {\n    let y = g({ 1 }, [2]);\n    x + y\n}\n#[a]\nstruct S;\n"
+      "impl T for S {}\nmod m {\n    #![b]\n    fn g() {\n        if x {} else {}\n    }\n}\n");
 }
 
 TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
