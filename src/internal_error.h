@@ -15,7 +15,7 @@ class InternalError : public std::runtime_error {
 
 }  // namespace morvith
 
-#define MV_CHECK(cond, what)                                                         \
-  do {                                                                               \
+#define MV_CHECK(cond, what)                                                               \
+  do {                                                                                     \
     if (!(cond)) throw ::morvith::InternalError(std::string("internal error: ") + (what)); \
   } while (0)

@@ -38,6 +38,13 @@ cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_SANITIZE=ON
 cmake --build "$asan" -j "$jobs"
 ctest --test-dir "$asan" --output-on-failure -j "$jobs" | tee "$log/ctest-asan.txt"
 
+step "C++ format"
+if command -v clang-format >/dev/null 2>&1; then
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+else
+  echo "clang-format not installed: format check skipped"
+fi
+
 step "Rust tests through rustc"
 cargo test 2>&1 | tee "$log/cargo-test.txt"
 if cargo fmt --version >/dev/null 2>&1; then

@@ -7,7 +7,9 @@ namespace {
 constexpr std::string_view kEndPrefix = "unexpected end of input, ";
 
 // The anchor of an error at token `t`: a group is anchored at its opening delimiter.
-SpanId anchor_of(const Token& t) { return t.is_group() ? t.open_span() : t.span(); }
+SpanId anchor_of(const Token& t) {
+  return t.is_group() ? t.open_span() : t.span();
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ Cursor::Cursor(TokenBuffer& buffer, const Stream& stream)
   settle();
 }
 
-Cursor Cursor::enter(const Token& group) const { return Cursor(*buffer_, buffer_->contents(group)); }
+Cursor Cursor::enter(const Token& group) const {
+  return Cursor(*buffer_, buffer_->contents(group));
+}
 
 void Cursor::settle() {
   for (;;) {

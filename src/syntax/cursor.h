@@ -54,12 +54,12 @@ class Cursor {
   SyntaxError expected_no_prefix(std::string_view message) const;
 
   // Stock readers.
-  Result<Token> parse_string_literal();    // "expected string literal"
-  Result<Token> parse_comma();              // "expected `,`"
-  Result<Token> parse_punct(char c);        // "expected `c`"
+  Result<Token> parse_string_literal();              // "expected string literal"
+  Result<Token> parse_comma();                       // "expected `,`"
+  Result<Token> parse_punct(char c);                 // "expected `c`"
   Result<Token> parse_keyword(std::string_view kw);  // "expected `kw`"
-  Result<Token> parse_ident();              // "expected identifier"
-  Result<Token> parse_parenthesized();      // "expected parentheses": the group token
+  Result<Token> parse_ident();                       // "expected identifier"
+  Result<Token> parse_parenthesized();               // "expected parentheses": the group token
   Result<Token> parse_group(Delimiter d, std::string_view message);
   // Every remaining token of the stream (invisible groups looked through).
   std::vector<Token> parse_rest();

@@ -21,11 +21,15 @@ Quote& Quote::tokens(std::string_view tmpl, SpanId span) {
       while (i < tmpl.size() && is_ident_char(tmpl[i])) ++i;
       ident(tmpl.substr(start, i - start), span);
     } else if (c == '(' || c == '[' || c == '{') {
-      open(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace,
+      open(c == '('   ? Delimiter::Parenthesis
+           : c == '[' ? Delimiter::Bracket
+                      : Delimiter::Brace,
            span);
       ++i;
     } else if (c == ')' || c == ']' || c == '}') {
-      close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace,
+      close(c == ')'   ? Delimiter::Parenthesis
+            : c == ']' ? Delimiter::Bracket
+                       : Delimiter::Brace,
             span);
       ++i;
     } else if (c == ':' && i + 1 < tmpl.size() && tmpl[i + 1] == ':') {

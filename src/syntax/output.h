@@ -60,7 +60,9 @@ class Quote {
   Quote& copy(const Token& t);
   // Re-emits a range of input token trees.
   Quote& copy(const Token* begin, const Token* end);
-  Quote& copy(const std::vector<Token>& tokens) { return copy(tokens.data(), tokens.data() + tokens.size()); }
+  Quote& copy(const std::vector<Token>& tokens) {
+    return copy(tokens.data(), tokens.data() + tokens.size());
+  }
 
   Quote& append(const OutStream& s) {
     out_.append(s);

@@ -24,7 +24,7 @@ struct SyntaxError {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}            // NOLINT: implicit by design
   Result(SyntaxError error) : error_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return value_.has_value(); }
@@ -49,19 +49,21 @@ class [[nodiscard]] Result {
 // For parsers that produce nothing but success or an error.
 struct Unit {};
 using Status = Result<Unit>;
-inline Status ok_status() { return Unit{}; }
+inline Status ok_status() {
+  return Unit{};
+}
 
 }  // namespace morvith::syntax
 
 // Propagates an error from an expression of Result type; evaluates to nothing on success.
-#define MV_TRY(expr)                                  \
-  do {                                                \
-    auto mv_try_result_ = (expr);                     \
+#define MV_TRY(expr)                                                    \
+  do {                                                                  \
+    auto mv_try_result_ = (expr);                                       \
     if (!mv_try_result_.ok()) return std::move(mv_try_result_).error(); \
   } while (0)
 
 // Declares `var` from the value of a Result expression, or returns its error.
-#define MV_TRY_ASSIGN(var, expr)                         \
-  auto var##_result_ = (expr);                           \
+#define MV_TRY_ASSIGN(var, expr)                                    \
+  auto var##_result_ = (expr);                                      \
   if (!var##_result_.ok()) return std::move(var##_result_).error(); \
   auto var = std::move(var##_result_).value()

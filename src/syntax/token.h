@@ -27,9 +27,15 @@ enum class SpanPart : uint8_t { Token = 0, Open = 1, Close = 2, Whole = 3 };
 inline constexpr SpanId make_span(uint32_t token_id, SpanPart part) {
   return (token_id + 1) * 4 + static_cast<uint32_t>(part);
 }
-inline constexpr bool is_call_site(SpanId s) { return s < 4; }
-inline constexpr uint32_t span_token_id(SpanId s) { return s / 4 - 1; }
-inline constexpr SpanPart span_part(SpanId s) { return static_cast<SpanPart>(s % 4); }
+inline constexpr bool is_call_site(SpanId s) {
+  return s < 4;
+}
+inline constexpr uint32_t span_token_id(SpanId s) {
+  return s / 4 - 1;
+}
+inline constexpr SpanPart span_part(SpanId s) {
+  return static_cast<SpanPart>(s % 4);
+}
 
 enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Bracket, Brace, None };
@@ -53,9 +59,13 @@ struct Token {
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
-  bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_punct(char c) const {
+    return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
+  }
   // An identifier (not raw) with exactly this text: keywords and contextual keywords.
-  bool is_keyword(std::string_view kw) const { return kind == TokenKind::Ident && !raw && text == kw; }
+  bool is_keyword(std::string_view kw) const {
+    return kind == TokenKind::Ident && !raw && text == kw;
+  }
   // Identifier text without the `r#` prefix.
   std::string_view name() const { return raw ? text.substr(2) : text; }
 
