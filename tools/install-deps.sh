@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the test command needs, those missing only (apt-get, as root).
-#   cmake, make, g++: the engine builds (CMake and build.rs); libgtest-dev: the engine tests;
+#   cmake, make, g++: the engine builds (CMake and build.rs); git, clang-format: the format check;
+#   libgtest-dev: the engine tests;
 #   libbenchmark-dev: the benchmarks; clang, libclang-rt-14-dev: the fuzzers (clang 14 and its
 #   libFuzzer and sanitizer runtimes); rust-src and the librust-*-dev crates: real Rust sources
 #   for the corpus checks (tools/lex-corpus.sh, tools/roundtrip-corpus.sh, tools/real-crates.sh).
@@ -8,7 +9,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
-packages="cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src"
+packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
         bytes futures-util log itoa smallvec strsim rustc-demangle"
 for c in $crates; do packages="$packages librust-$c-dev"; done
