@@ -16,6 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # rustup's toolchain, ahead of any other cargo on PATH (Debian's own is older than some tests need).
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 if [ -x "$HOME/.cargo/bin/cargo" ]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
 jobs="$(nproc 2>/dev/null || echo 4)"
 build="${MORVITH_BUILD_DIR:-build}"
