@@ -6,9 +6,13 @@
 //!   `#[target_feature(enable = "...")]` function that the outer one calls. The outer function is
 //!   safe to call, so the attribute's name carries the obligation: call it only where the CPU is
 //!   known to have the features (after `is_x86_feature_detected!`, for instance).
-//! - `#[unsafe_target_feature_specialize("avx2", "sse2")]` on a module: one copy of the module per
-//!   argument, each transformed as above with that argument's features. Not available yet: for
-//!   now it gives a compile error.
+//! - `#[unsafe_target_feature_specialize("sse2", "avx2", conditional("fma", unix))]` on a module:
+//!   one copy of the module per argument (`m_sse2`, `m_avx2`, `m_fma`), each transformed as above
+//!   with that argument's features; a `conditional` copy is gated by `#[cfg(...)]`. Inside the
+//!   copies, an item marked `#[for_target_feature("fma")]` stays only in the copies whose features
+//!   include `fma`.
+//!
+//! Every error is a compile error at the offending token.
 //!
 //! The expansion is done by a C++ engine that `build.rs` compiles with the system C++ compiler;
 //! this crate holds only the compiler boundary.
@@ -18,11 +22,16 @@ mod wire;
 
 use proc_macro::TokenStream;
 
+/// Compiles the functions of the annotated function, impl block or module with the target
+/// features of its one string literal enabled, behind safe `#[inline(always)]` wrappers; an
+/// `unsafe fn` only gains `#[target_feature(enable = "...")]`.
 #[proc_macro_attribute]
 pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::UnsafeTargetFeature, args, item)
 }
 
+/// Replaces the annotated module by one transformed copy per argument: a string literal of
+/// features, or `conditional("features", condition)` for a copy behind `#[cfg(condition)]`.
 #[proc_macro_attribute]
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
