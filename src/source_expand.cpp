@@ -8,8 +8,8 @@ namespace morvith {
 
 using namespace syntax;
 
-std::optional<AttributeUse> find_use(const Item& item) {
-  for (const Attribute& attr : item.attrs) {
+std::optional<AttributeUse> find_use(const std::vector<Attribute>& attrs, const Tokens& rest) {
+  for (const Attribute& attr : attrs) {
     bool plain = is_path_eq(attr.path, "unsafe_target_feature") ||
                  is_path_eq(attr.path, "morvith_derive::unsafe_target_feature");
     bool specialize = is_path_eq(attr.path, "unsafe_target_feature_specialize") ||
@@ -20,12 +20,12 @@ std::optional<AttributeUse> find_use(const Item& item) {
     use.attr = &attr;
     use.args.end_scope = kCallSite;
     use.item.end_scope = kCallSite;
-    for (const Attribute& other : item.attrs) {
+    for (const Attribute& other : attrs) {
       if (&other == &attr) continue;
       use.item.tokens.push_back(other.pound);
       use.item.tokens.push_back(other.bracket);
     }
-    use.item.tokens.insert(use.item.tokens.end(), item.rest.begin(), item.rest.end());
+    use.item.tokens.insert(use.item.tokens.end(), rest.begin(), rest.end());
     return use;
   }
   return std::nullopt;

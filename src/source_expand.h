@@ -19,9 +19,13 @@ struct AttributeUse {
   syntax::Stream item;            // the item without the invoking attribute
 };
 
-// The first attribute of `item` that invokes one of the macros, written bare or as
-// `morvith_derive::...`.
-std::optional<AttributeUse> find_use(const syntax::Item& item);
+// The first of an item's outer attributes that invokes one of the macros, written bare or as
+// `morvith_derive::...`; `rest` is the item's tokens after its outer attributes.
+std::optional<AttributeUse> find_use(const std::vector<syntax::Attribute>& attrs,
+                                     const syntax::Tokens& rest);
+inline std::optional<AttributeUse> find_use(const syntax::Item& item) {
+  return find_use(item.attrs, item.rest);
+}
 
 // The expansion of one use.
 syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& use);

@@ -30,13 +30,20 @@ struct FileExpansion {
     }
   }
 
-  // Items in order; modules without a use of their own are searched for uses inside.
+  void expand(Quote& q, const AttributeUse& use) {
+    OutStream out = expand_use(buffer, use);
+    report(out, use);
+    q.append(out);
+  }
+
+  // Items in order; modules and impl blocks without a use of their own are searched for uses
+  // inside (a method may carry the attribute itself).
   void items(Quote& q, const std::vector<Item>& list) {
     for (const Item& item : list) {
       if (std::optional<AttributeUse> use = find_use(item)) {
-        OutStream out = expand_use(buffer, *use);
-        report(out, *use);
-        q.append(out);
+        expand(q, *use);
+      } else if (item.kind == ItemKind::Impl) {
+        impl_items(q, item);
       } else if (item.kind == ItemKind::Mod && item.mod->body) {
         const ModItem& m = *item.mod;
         print(q, item.attrs);
@@ -51,6 +58,22 @@ struct FileExpansion {
         print(q, item);
       }
     }
+  }
+
+  void impl_items(Quote& q, const Item& item) {
+    const ImplBlock& block = *item.impl;
+    print(q, item.attrs);
+    print_impl_head(q, block);
+    q.open(Delimiter::Brace, block.body.span());
+    print(q, block.inner_attrs);
+    for (const ImplItem& impl_item : block.items) {
+      if (std::optional<AttributeUse> use = find_use(impl_item.attrs, impl_item.rest)) {
+        expand(q, *use);
+      } else {
+        print(q, impl_item.tokens);
+      }
+    }
+    q.close(Delimiter::Brace, block.body.span());
   }
 };
 

@@ -140,7 +140,7 @@ struct ImplItem {
   Kind kind = Kind::Other;
   std::vector<Attribute> attrs;  // outer attributes
   FnItem fn;                     // Fn
-  Tokens rest;                   // Other: the tokens after the outer attributes
+  Tokens rest;                   // the tokens after the outer attributes
   Tokens tokens;                 // the item as written
 };
 

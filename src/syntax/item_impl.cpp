@@ -28,12 +28,12 @@ Result<ImplItem> read_impl_item(Parser& p) {
   size_t start = p.mark();
   MV_TRY_ASSIGN(item, read_item(p, ItemPlace::Impl));
   out.attrs = std::move(item.attrs);
+  out.rest = std::move(item.rest);
   if (item.kind == ItemKind::Fn) {
     out.kind = ImplItem::Kind::Fn;
     out.fn = std::move(*item.fn);
   } else {
     out.kind = ImplItem::Kind::Other;
-    out.rest = std::move(item.rest);
   }
   out.tokens = p.since(start);
   return out;

@@ -5,7 +5,8 @@ execute_process(COMMAND ${TOOL} ${DIR}/expand_ok.rs RESULT_VARIABLE ok_status OU
 if(NOT ok_status EQUAL 0)
   message(FATAL_ERROR "expand_ok.rs: exit ${ok_status}: ${ok_err}")
 endif()
-foreach(expected "unsafe fn _impl_add" "mod k_sse2" "#[inline(always)]")
+foreach(expected "unsafe fn _impl_add" "mod k_sse2" "#[inline(always)]"
+                 "#[target_feature(enable = \"avx2\")]\n    unsafe fn raw")
   string(FIND "${ok_out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "expand_ok.rs: `${expected}` missing from:\n${ok_out}")

@@ -10,3 +10,10 @@ mod outer {
     #[unsafe_target_feature_specialize("sse2")]
     mod k {}
 }
+
+pub struct S;
+
+impl S {
+    #[unsafe_target_feature("avx2")]
+    unsafe fn raw(&self) {}
+}
