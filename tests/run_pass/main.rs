@@ -3,6 +3,6 @@
 
 mod functions;
 mod impls;
+mod module_copies;
 mod modules;
 mod passthrough;
-mod specialize;

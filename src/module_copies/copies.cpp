@@ -5,7 +5,7 @@
 
 #include "error.h"
 #include "expand.h"
-#include "specialize/args.h"
+#include "module_copies/args.h"
 #include "syntax/ident.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"

@@ -1,4 +1,4 @@
-#include "specialize/args.h"
+#include "module_copies/args.h"
 
 namespace morvith {
 
