@@ -83,25 +83,14 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& path = args[0];
-  std::unique_ptr<LexedSource> source = lex_file(path);
-  if (!source) return 1;
-  TokenBuffer buffer(*source);
-  Cursor cursor(buffer, source->top());
-  auto fail = [&](const SyntaxError& e) {
-    print_error(path, source->position(e.start), e.message);
-    return 1;
-  };
-  // The file's inner attributes stay at its head.
-  Result<std::vector<Attribute>> inner = parse_inner_attrs(cursor);
-  if (!inner.ok()) return fail(inner.error());
-  Result<std::vector<Item>> items = parse_items(cursor);
-  if (!items.ok()) return fail(items.error());
+  std::unique_ptr<FileItems> file = read_file_items(path);
+  if (!file) return 1;
   OutStream out;
   Quote q(out);
-  print(q, *inner);
-  FileExpansion expansion{path, *source, buffer};
-  expansion.items(q, *items);
-  std::cout << render_source(out, source.get());
+  print(q, file->inner_attrs);  // the file's inner attributes stay at its head
+  FileExpansion expansion{path, *file->source, *file->buffer};
+  expansion.items(q, file->items);
+  std::cout << render_source(out, file->source.get());
   return expansion.errors > 0 ? 1 : 0;
 }
 

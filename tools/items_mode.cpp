@@ -48,19 +48,12 @@ int run_items(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& path = args[0];
-  std::unique_ptr<LexedSource> source = lex_file(path);
-  if (!source) return 1;
-  TokenBuffer buffer(*source);
-  Cursor cursor(buffer, source->top());
-  Result<std::vector<Attribute>> inner = parse_inner_attrs(cursor);
-  Result<std::vector<Item>> items = inner.ok() ? parse_items(cursor) : inner.error();
-  if (!items.ok()) {
-    print_error(path, source->position(items.error().start), items.error().message);
-    return 1;
-  }
-  for (const Item& item : *items) {
-    LineCol start = source->position(item.span());
-    LineCol end = end_of(*source, item);
+  std::unique_ptr<FileItems> file = read_file_items(path);
+  if (!file) return 1;
+  const LexedSource& source = *file->source;
+  for (const Item& item : file->items) {
+    LineCol start = source.position(item.span());
+    LineCol end = end_of(source, item);
     std::cout << start.line << ':' << start.column << ' ' << end.line << ':' << end.column << ' '
               << kind_of(item) << ' ' << name_of(item) << '\n';
   }

@@ -54,6 +54,24 @@ std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path, std::stri
   return source;
 }
 
+std::unique_ptr<FileItems> read_file_items(const std::string& path) {
+  auto file = std::make_unique<FileItems>();
+  file->source = lex_file(path);
+  if (!file->source) return nullptr;
+  file->buffer = std::make_unique<syntax::TokenBuffer>(*file->source);
+  syntax::Cursor cursor(*file->buffer, file->source->top());
+  syntax::Result<std::vector<syntax::Attribute>> inner = syntax::parse_inner_attrs(cursor);
+  syntax::Result<std::vector<syntax::Item>> items =
+      inner.ok() ? syntax::parse_items(cursor) : inner.error();
+  if (!items.ok()) {
+    print_error(path, file->source->position(items.error().start), items.error().message);
+    return nullptr;
+  }
+  file->inner_attrs = std::move(*inner);
+  file->items = std::move(items).value();
+  return file;
+}
+
 void print_error(const std::string& path, syntax::LineCol at, std::string_view message) {
   std::cerr << path << ":" << at.line << ":" << at.column << ": error: " << message << "\n";
 }

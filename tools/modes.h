@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "syntax/lexer.h"
+#include "syntax/reader.h"
 
 namespace morvith::cli {
 
@@ -28,6 +29,16 @@ bool read_file(const std::string& path, std::string& out);
 // for text that does not lex) and returns null.
 std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path,
                                               std::string_view prefix = "");
+// A file read to its items: the lexed source, the buffer the items' groups live in, the file's
+// inner attributes and its items.
+struct FileItems {
+  std::unique_ptr<syntax::LexedSource> source;
+  std::unique_ptr<syntax::TokenBuffer> buffer;
+  std::vector<syntax::Attribute> inner_attrs;
+  std::vector<syntax::Item> items;
+};
+// Lexes and reads a file; on failure prints the error and returns null.
+std::unique_ptr<FileItems> read_file_items(const std::string& path);
 // Prints `PATH:LINE:COL: error: MESSAGE` to stderr.
 void print_error(const std::string& path, syntax::LineCol at, std::string_view message);
 
