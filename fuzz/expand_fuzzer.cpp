@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "specialize/specialize.h"
 #include "source_expand.h"
 #include "syntax/cursor.h"
 #include "syntax/ident.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expand.h"
+#include "specialize/specialize.h"
 #include "ffi.h"
 #include "internal_error.h"
 #include "wire.h"

@@ -1,5 +1,5 @@
-// The engine's two macro entries, above the wire format: each takes the argument stream and the
-// item stream of one call and returns the replacement stream.
+// The entry of `unsafe_target_feature`, above the wire format: it takes the argument stream and
+// the item stream of one call and returns the replacement stream.
 #pragma once
 
 #include "syntax/output.h"
@@ -9,9 +9,5 @@ namespace morvith {
 
 syntax::OutStream unsafe_target_feature(syntax::TokenBuffer& buffer, const syntax::Stream& args,
                                         const syntax::Stream& item);
-
-syntax::OutStream unsafe_target_feature_specialize(syntax::TokenBuffer& buffer,
-                                                   const syntax::Stream& args,
-                                                   const syntax::Stream& item);
 
 }  // namespace morvith

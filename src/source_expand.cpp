@@ -1,7 +1,8 @@
 #include "source_expand.h"
 
-#include "dispatch.h"
+#include "item_router.h"
 #include "expand.h"
+#include "specialize/specialize.h"
 #include "syntax/printer.h"
 
 namespace morvith {

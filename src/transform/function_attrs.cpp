@@ -1,6 +1,6 @@
 #include "transform/function_attrs.h"
 
-#include "dispatch.h"
+#include "item_router.h"
 #include "error.h"
 #include "syntax/cursor.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "dispatch.h"
+#include "item_router.h"
 #include "error.h"
 #include "syntax/cursor.h"
 #include "syntax/literal.h"

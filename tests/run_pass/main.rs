@@ -3,6 +3,6 @@
 
 mod functions;
 mod impls;
-mod module_copies;
+mod specialize;
 mod modules;
 mod passthrough;

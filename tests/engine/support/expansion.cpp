@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "expand.h"
+#include "specialize/specialize.h"
 #include "syntax/cursor.h"
 #include "syntax/reader.h"
 

@@ -1,4 +1,4 @@
-#include "module_copies/args.h"
+#include "specialize/args.h"
 
 namespace morvith {
 

@@ -1,11 +1,12 @@
 // The entry of `unsafe_target_feature_specialize`: one transformed copy of the module per
 // argument, in argument order; the annotated module itself is not emitted.
+#include "specialize/specialize.h"
+
 #include <string>
 #include <vector>
 
 #include "error.h"
-#include "expand.h"
-#include "module_copies/args.h"
+#include "specialize/args.h"
 #include "syntax/ident.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"

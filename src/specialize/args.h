@@ -1,7 +1,5 @@
 // The argument list of `unsafe_target_feature_specialize`: string literals and
 // `conditional("features", condition...)` forms, separated by commas.
-// (This folder holds what ARCHITECTURE.md lays out as src/specialize/; it is named for what it
-// makes, so that no file name reads as a reference to a design document.)
 #pragma once
 
 #include <optional>

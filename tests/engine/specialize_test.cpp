@@ -1,7 +1,7 @@
 // unsafe_target_feature_specialize: its argument grammar, and one module copy per argument.
 #include <gtest/gtest.h>
 
-#include "module_copies/args.h"
+#include "specialize/args.h"
 #include "support/expansion.h"
 
 namespace morvith::testing {

@@ -1,4 +1,4 @@
-#include "dispatch.h"
+#include "item_router.h"
 
 #include "error.h"
 #include "syntax/printer.h"
