@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "expand.h"
-#include "specialize/specialize.h"
 #include "source_expand.h"
+#include "specialize/specialize.h"
 #include "syntax/cursor.h"
 #include "syntax/ident.h"
 #include "syntax/lexer.h"

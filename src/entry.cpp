@@ -6,9 +6,9 @@
 #include <string>
 
 #include "expand.h"
-#include "specialize/specialize.h"
 #include "ffi.h"
 #include "internal_error.h"
+#include "specialize/specialize.h"
 #include "wire.h"
 
 namespace {

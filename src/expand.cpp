@@ -2,8 +2,8 @@
 // then the dispatcher with the top-level flag set. The first error is the whole output.
 #include "expand.h"
 
-#include "item_router.h"
 #include "error.h"
+#include "item_router.h"
 #include "syntax/cursor.h"
 #include "syntax/reader.h"
 

@@ -1,7 +1,7 @@
 #include "transform/function_attrs.h"
 
-#include "item_router.h"
 #include "error.h"
+#include "item_router.h"
 #include "syntax/cursor.h"
 
 namespace morvith {

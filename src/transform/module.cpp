@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "item_router.h"
 #include "error.h"
+#include "item_router.h"
 #include "syntax/cursor.h"
 #include "syntax/literal.h"
 #include "syntax/printer.h"
