@@ -5,6 +5,8 @@ namespace morvith {
 using syntax::Delimiter;
 using syntax::Spacing;
 
+namespace {
+
 void append_compile_error(syntax::Quote& q, syntax::Arena& arena,
                           const syntax::SyntaxError& error) {
   const syntax::SpanId start = error.start;
@@ -18,8 +20,10 @@ void append_compile_error(syntax::Quote& q, syntax::Arena& arena,
       .punct('!', Spacing::Alone, start)
       .open(Delimiter::Brace, end)
       .string_lit(arena.save(error.message), end)
-      .close(Delimiter::Brace, end);
+      .close(Delimiter::Brace);
 }
+
+}  // namespace
 
 syntax::OutStream compile_error(syntax::Arena& arena, const syntax::SyntaxError& error) {
   syntax::OutStream out;

@@ -14,6 +14,5 @@ namespace morvith {
 inline constexpr const char* kUnsupported = "unsupported by #[unsafe_target_feature(...)]";
 
 syntax::OutStream compile_error(syntax::Arena& arena, const syntax::SyntaxError& error);
-void append_compile_error(syntax::Quote& q, syntax::Arena& arena, const syntax::SyntaxError& error);
 
 }  // namespace morvith

@@ -12,9 +12,9 @@ using namespace syntax;
 
 OutStream process_item(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item,
                        bool top_level) {
-  switch (item.kind) {
+  switch (item.kind()) {
     case ItemKind::Fn:
-      return process_function(buffer, feature, FunctionInput{item.attrs, *item.fn, item.rest},
+      return process_function(buffer, feature, FunctionInput{item.attrs, *item.fn(), item.rest},
                               std::nullopt);
     case ItemKind::Impl:
       return process_impl(buffer, feature, item);
@@ -28,21 +28,6 @@ OutStream process_item(TokenBuffer& buffer, const FeatureLiteral& feature, const
   Quote q(out);
   print(q, item);
   return out;
-}
-
-bool is_path_eq(const Path& path, std::string_view text) {
-  size_t segment = 0;
-  size_t start = 0;
-  for (;;) {
-    size_t sep = text.find("::", start);
-    std::string_view piece = text.substr(start, sep == std::string_view::npos ? sep : sep - start);
-    if (segment >= path.segments.size()) return false;
-    const PathSegment& s = path.segments[segment++];
-    if (s.has_arguments || s.ident.text != piece) return false;
-    if (sep == std::string_view::npos) break;
-    start = sep + 2;
-  }
-  return segment == path.segments.size();
 }
 
 }  // namespace morvith

@@ -1,7 +1,5 @@
-// Routing of items to their transformations, and the attribute-path test they share.
+// Routing of items to their transformations.
 #pragma once
-
-#include <string_view>
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
@@ -13,10 +11,5 @@ namespace morvith {
 // it carries the attribute itself (`top_level`) and passes through unchanged inside a module.
 syntax::OutStream process_item(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
                                const syntax::Item& item, bool top_level);
-
-// True when `path` has as many segments as `text` has `::`-separated pieces, each segment's
-// identifier text (a raw one with its `r#`) equals its piece and has no arguments. The path's
-// leading `::` takes no part; empty pieces count, so "" or "::a" match no path.
-bool is_path_eq(const syntax::Path& path, std::string_view text);
 
 }  // namespace morvith

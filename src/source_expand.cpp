@@ -1,7 +1,6 @@
 #include "source_expand.h"
 
 #include "expand.h"
-#include "item_router.h"
 #include "specialize/specialize.h"
 #include "syntax/printer.h"
 

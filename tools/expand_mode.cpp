@@ -42,18 +42,16 @@ struct FileExpansion {
     for (const Item& item : list) {
       if (std::optional<AttributeUse> use = find_use(item)) {
         expand(q, *use);
-      } else if (item.kind == ItemKind::Impl) {
+      } else if (item.impl()) {
         impl_items(q, item);
-      } else if (item.kind == ItemKind::Mod && item.mod->body) {
-        const ModItem& m = *item.mod;
+      } else if (item.mod() && item.mod()->body) {
+        const ModItem& m = *item.mod();
         print(q, item.attrs);
-        print(q, m.vis.tokens);
-        if (m.unsafe_token) q.copy(*m.unsafe_token);
-        q.copy(m.mod_token).copy(m.name);
+        print_mod_head(q, m);
         q.open(Delimiter::Brace, m.body->span());
         print(q, m.inner_attrs);
         items(q, m.items);
-        q.close(Delimiter::Brace, m.body->span());
+        q.close(Delimiter::Brace);
       } else {
         print(q, item);
       }
@@ -61,7 +59,7 @@ struct FileExpansion {
   }
 
   void impl_items(Quote& q, const Item& item) {
-    const ImplBlock& block = *item.impl;
+    const ImplBlock& block = *item.impl();
     print(q, item.attrs);
     print_impl_head(q, block);
     q.open(Delimiter::Brace, block.body.span());
@@ -73,7 +71,7 @@ struct FileExpansion {
         print(q, impl_item.tokens);
       }
     }
-    q.close(Delimiter::Brace, block.body.span());
+    q.close(Delimiter::Brace);
   }
 };
 

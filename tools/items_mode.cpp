@@ -18,11 +18,9 @@ namespace {
 using namespace syntax;
 
 std::string kind_of(const Item& item) {
-  if (item.kind == ItemKind::Impl && item.impl) {
-    return item.impl->trait_path.empty() ? "impl" : "impl-trait";
-  }
-  if (item.kind == ItemKind::Mod && item.mod) return item.mod->body ? "mod" : "mod-file";
-  std::string kind = item_kind_name(item.kind);
+  if (const ImplBlock* impl = item.impl()) return impl->trait_path.empty() ? "impl" : "impl-trait";
+  if (const ModItem* mod = item.mod()) return mod->body ? "mod" : "mod-file";
+  std::string kind = item_kind_name(item.kind());
   for (char& c : kind) {
     if (c == ' ') c = '-';
   }
@@ -30,8 +28,8 @@ std::string kind_of(const Item& item) {
 }
 
 std::string_view name_of(const Item& item) {
-  if (item.fn) return item.fn->sig.name.text;
-  if (item.mod) return item.mod->name.text;
+  if (const FnItem* fn = item.fn()) return fn->sig.name.text;
+  if (const ModItem* mod = item.mod()) return mod->name.text;
   return "-";
 }
 

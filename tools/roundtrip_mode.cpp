@@ -19,9 +19,11 @@ namespace morvith::cli {
 
 namespace {
 
+using syntax::close_char;
 using syntax::Delimiter;
 using syntax::LexedSource;
 using syntax::LineCol;
+using syntax::open_char;
 using syntax::OutStream;
 using syntax::OutToken;
 using syntax::SpanPart;
@@ -39,13 +41,6 @@ struct Leaf {
     return kind == o.kind && text == o.text && joint == o.joint && at == o.at;
   }
 };
-
-char open_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
-}
 
 // Appends the leaves of token trees, walking groups with an explicit stack.
 void append_leaves(const LexedSource& source, const Token* begin, const Token* end,
@@ -162,17 +157,17 @@ void count_items(const std::vector<syntax::Item>& items, const std::string& path
 
 void count_item(const syntax::Item& item, const std::string& path, const LexedSource& source,
                 Totals& totals) {
-  ++totals.items[syntax::item_kind_name(item.kind)];
-  if (item.kind == syntax::ItemKind::Raw) {
+  ++totals.items[syntax::item_kind_name(item.kind())];
+  if (item.kind() == syntax::ItemKind::Raw) {
     LineCol at = source.position(item.rest.empty() ? item.span() : item.rest.front().span());
     totals.raw.push_back(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                          ": " + first_tokens(item));
   }
-  if (item.mod) count_items(item.mod->items, path, source, totals);
-  if (item.body) count_items(item.body->items, path, source, totals);
-  if (item.impl) {
-    for (const syntax::ImplItem& i : item.impl->items) {
-      if (i.kind == syntax::ImplItem::Kind::Fn) {
+  if (const syntax::ModItem* mod = item.mod()) count_items(mod->items, path, source, totals);
+  if (const syntax::ItemBody* body = item.body()) count_items(body->items, path, source, totals);
+  if (const syntax::ImplBlock* impl = item.impl()) {
+    for (const syntax::ImplItem& i : impl->items) {
+      if (i.fn) {
         ++totals.impl_fns;
       } else {
         ++totals.impl_others;

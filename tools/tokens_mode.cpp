@@ -8,17 +8,12 @@ namespace morvith::cli {
 
 namespace {
 
+using syntax::close_char;
 using syntax::Delimiter;
 using syntax::LexedSource;
+using syntax::open_char;
 using syntax::SpanPart;
 using syntax::Token;
-
-char open_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
-}
 
 void print_at(std::ostream& os, syntax::LineCol at) {
   os << at.line << ':' << at.column << ' ';

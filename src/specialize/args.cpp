@@ -43,13 +43,11 @@ Result<SpecializeArg> SpecializeArg::parse(Cursor& cursor) {
 
 Result<SpecializeArgs> SpecializeArgs::parse(Cursor& cursor) {
   SpecializeArgs list;
-  while (!cursor.at_end()) {
-    MV_TRY_ASSIGN(arg, SpecializeArg::parse(cursor));
+  MV_TRY(parse_comma_separated(cursor, [&list](Cursor& c) -> Status {
+    MV_TRY_ASSIGN(arg, SpecializeArg::parse(c));
     list.args.push_back(std::move(arg));
-    if (cursor.at_end()) break;
-    MV_TRY_ASSIGN(comma, cursor.parse_comma());
-    list.commas.push_back(comma);
-  }
+    return ok_status();
+  }));
   return list;
 }
 

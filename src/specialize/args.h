@@ -46,7 +46,6 @@ struct SpecializeArg {
 
 struct SpecializeArgs {
   std::vector<SpecializeArg> args;
-  std::vector<syntax::Token> commas;
 
   // Reads the list to the end of the stream in hand.
   static syntax::Result<SpecializeArgs> parse(syntax::Cursor& cursor);

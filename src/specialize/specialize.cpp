@@ -59,7 +59,7 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   if (!text)
     return compile_error(buffer.arena(), SyntaxError::at(lit.span(), "expected string literal"));
   FeatureList features = feature_list(*text);
-  std::string name = copy_name(module.mod->name.name(), features);
+  std::string name = copy_name(module.mod()->name.name(), features);
   if (!is_valid_identifier(name)) {
     return compile_error(buffer.arena(),
                          SyntaxError::at(lit.span(), "the module copy name `" + name +
@@ -67,7 +67,7 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   }
   ModuleCopy copy;
   copy.name = buffer.arena().save(std::move(name));
-  copy.name_span = module.mod->name.span();
+  copy.name_span = module.mod()->name.span();
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }

@@ -1,12 +1,13 @@
-// Syntax nodes of Rust's item level, as the reader (syntax/item.h) gives them.
+// Syntax nodes of Rust's item level, as the reader (syntax/reader.h) gives them.
 //
 // Nodes are views: each records the token trees it was read from (`Tokens`, copies of the input
 // tokens; a group is one entry) plus the pieces the transformations use. Printing an unchanged
 // node is copying its tokens, so it crosses back as copy records with its input spans.
 #pragma once
 
-#include <memory>
 #include <optional>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "syntax/token.h"
@@ -26,6 +27,11 @@ struct Path {
   std::vector<PathSegment> segments;
   Tokens tokens;  // the path as written
 };
+
+// True when `path` has as many segments as `text` has `::`-separated pieces, each segment's
+// identifier text (a raw one with its `r#`) equals its piece and has no arguments. The path's
+// leading `::` takes no part; empty pieces count, so "" or "::a" match no path.
+bool is_path_eq(const Path& path, std::string_view text);
 
 // `#[...]` or `#![...]`.
 struct Attribute {
@@ -136,12 +142,11 @@ struct ItemBody {
 };
 
 struct ImplItem {
-  enum class Kind { Fn, Other };  // Other: constants, types, macros, bodiless fns, raw tokens
-  Kind kind = Kind::Other;
   std::vector<Attribute> attrs;  // outer attributes
-  FnItem fn;                     // Fn
-  Tokens rest;                   // the tokens after the outer attributes
-  Tokens tokens;                 // the item as written
+  // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
+  std::optional<FnItem> fn;
+  Tokens rest;    // the tokens after the outer attributes
+  Tokens tokens;  // the item as written
 };
 
 struct ImplBlock {
@@ -190,16 +195,31 @@ enum class ItemKind {
 
 const char* item_kind_name(ItemKind kind);
 
-struct Item {
+// An item kept as its tokens: its kind, and in deep reads of a trait or an extern block its
+// body.
+struct VerbatimItem {
   ItemKind kind = ItemKind::Raw;
+  std::optional<ItemBody> body;
+};
+
+// The modelled node of a function, impl block or module, or the kind of an item held as its
+// tokens.
+using ItemNode = std::variant<VerbatimItem, FnItem, ImplBlock, ModItem>;
+
+struct Item {
   std::vector<Attribute> attrs;  // outer attributes, for every kind
   Tokens rest;                   // the tokens after the outer attributes, for every kind
-  // The modelled node of a function, impl block or module (its attributes are `attrs`).
-  std::shared_ptr<FnItem> fn;
-  std::shared_ptr<ImplBlock> impl;
-  std::shared_ptr<ModItem> mod;
+  ItemNode node;                 // its attributes are `attrs`
+
+  ItemKind kind() const;
+  const FnItem* fn() const { return std::get_if<FnItem>(&node); }
+  const ImplBlock* impl() const { return std::get_if<ImplBlock>(&node); }
+  const ModItem* mod() const { return std::get_if<ModItem>(&node); }
   // Deep reads of a trait or an extern block: its body (null otherwise).
-  std::shared_ptr<ItemBody> body;
+  const ItemBody* body() const {
+    const VerbatimItem* v = std::get_if<VerbatimItem>(&node);
+    return v && v->body ? &*v->body : nullptr;
+  }
 
   // The span of the item's first token as printed.
   SpanId span() const {

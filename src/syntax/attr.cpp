@@ -22,7 +22,7 @@ Status read_attribute_contents(Parser& inner, Attribute& attr) {
     attr.list_group = inner.next();
     return inner.expect_end();
   }
-  if (t.is_punct('=') && !inner.peek_puncts("==") && !inner.peek_puncts("=>")) {
+  if (inner.peek_single_eq()) {
     inner.next();
     if (inner.at_end()) return inner.expected("expected expression");
     attr.shape = Attribute::Shape::NameValue;
@@ -45,8 +45,6 @@ Result<Attribute> read_attribute(Parser& p, bool inner_style) {
   return attr;
 }
 
-}  // namespace
-
 bool peek_outer_attr(const Parser& p) {
   const Token* next = p.peek2();
   return p.peek_punct('#') && next && next->is_group(Delimiter::Bracket);
@@ -58,6 +56,8 @@ bool peek_inner_attr(const Parser& p) {
   return p.peek_punct('#') && bang && bang->is_punct('!') && after &&
          after->is_group(Delimiter::Bracket);
 }
+
+}  // namespace
 
 Result<std::vector<Attribute>> read_outer_attrs(Parser& p) {
   std::vector<Attribute> attrs;

@@ -67,22 +67,6 @@ class Cursor {
   // are passed over.
   Status expect_end() const;
 
-  // A comma-separated list of `parse_one` results: nothing; or an element, then (`,` element)*,
-  // then an optional `,`. Elements run to the end of the stream in hand.
-  template <class T, class Fn>
-  Result<std::vector<T>> parse_comma_separated(Fn parse_one) {
-    std::vector<T> items;
-    while (!at_end()) {
-      Result<T> item = parse_one(*this);
-      if (!item.ok()) return std::move(item).error();
-      items.push_back(std::move(item).value());
-      if (at_end()) break;
-      Result<Token> comma = parse_comma();
-      if (!comma.ok()) return std::move(comma).error();
-    }
-    return items;
-  }
-
  private:
   struct Frame {
     const Stream* stream;
@@ -99,6 +83,20 @@ class Cursor {
   Frame root_;
   std::vector<Frame> extra_;  // invisible groups entered; empty in the common case
 };
+
+// A comma-separated list running to the end of the stream in hand: nothing; or an element, then
+// (`,` element)*, then an optional `,`. `read_one(reader)` reads one element and returns a Result
+// of any type (an element's value is the callback's to keep); the first error ends the list. The
+// reader is a Cursor or the item reader's Parser.
+template <class Reader, class ReadOne>
+Status parse_comma_separated(Reader& reader, ReadOne read_one) {
+  while (!reader.at_end()) {
+    MV_TRY(read_one(reader));
+    if (reader.at_end()) break;
+    MV_TRY(reader.parse_comma());
+  }
+  return ok_status();
+}
 
 // True for a plain or raw string literal token (`"..."`, `r"..."`, `r#"..."#`, a suffix allowed).
 bool is_string_literal(const Token& t);

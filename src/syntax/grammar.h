@@ -3,6 +3,7 @@
 // read as the slice of the log since its mark.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "syntax/ast.h"
@@ -11,8 +12,6 @@
 namespace morvith::syntax::detail {
 
 // attr.cpp
-bool peek_outer_attr(const Parser& p);
-bool peek_inner_attr(const Parser& p);
 Result<std::vector<Attribute>> read_outer_attrs(Parser& p);
 Result<std::vector<Attribute>> read_inner_attrs(Parser& p);
 // Reads the inner attributes at the head of a brace group's stream without a cursor, so the
@@ -57,8 +56,6 @@ Status read_where_clause(Parser& p, Generics& g);
 // pat.cpp
 // A pattern without top-level alternatives (a function argument), told apart by kind.
 Result<Pattern> read_param_pattern(Parser& p);
-// A pattern, with top-level `|` alternatives when `top_alt`.
-Status read_pattern(Parser& p, bool top_alt);
 
 // expr_skip.cpp
 // Delimits an expression without parsing it: takes tokens up to a `,` or `;` at depth 0 or the
@@ -69,23 +66,20 @@ Status skip_expression(Parser& p);
 // item.cpp
 Result<Item> read_item(Parser& p, ItemPlace place);
 Result<std::vector<Item>> read_items(Parser& p, ItemPlace place);
-// The raw extent of an unmodelled form: through the first `;` or brace group at depth 0 (angle
-// brackets counted, an initialiser after `=` running to its `;`).
-Status skip_raw_item(Parser& p);
 
 // item_fn.cpp
 bool peek_fn_start(const Parser& p);
-// A function from its qualifiers on. `fn.sig` and, with a body, `fn.body` and the body's inner
-// attributes; `has_body` tells the two forms apart (a `;` ends the other).
-Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body);
+// A function from its qualifiers on: its signature, body and the body's inner attributes; none
+// for a function without a body (a `;` ends it).
+Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place);
 
 // item_impl.cpp
 bool peek_impl_start(const Parser& p);
-// Sets `unmodelled` (and stops) at an unstable form held as raw tokens (`impl const Trait`).
-Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled);
+// None (and stops) at an unstable form held as raw tokens (`impl const Trait`).
+Result<std::optional<ImplBlock>> read_impl(Parser& p);
 
 // item_mod.cpp
-Status read_mod(Parser& p, ModItem& mod);
+Result<ModItem> read_mod(Parser& p);
 
 // item_other.cpp: every other item kind, from its keyword on.
 Status read_use(Parser& p);
@@ -94,10 +88,10 @@ Status read_const_or_static(Parser& p);
 Status read_struct_or_union(Parser& p);
 Status read_enum(Parser& p);
 Status read_type_alias(Parser& p);
-// A trait or a trait alias; sets `alias` for `trait A = B;`. `body` receives the items in deep
-// reads.
-Status read_trait(Parser& p, bool& alias, ItemBody* body);
-Status read_foreign_mod(Parser& p, ItemBody* body);
+// A trait or a trait alias (`trait A = B;`), with the trait's body in deep reads.
+Result<VerbatimItem> read_trait(Parser& p);
+// An extern block, with its body in deep reads.
+Result<VerbatimItem> read_foreign_mod(Parser& p);
 Status read_macro_item(Parser& p);
 
 }  // namespace morvith::syntax::detail

@@ -43,6 +43,16 @@ const char* item_kind_name(ItemKind kind) {
   return "raw";
 }
 
+ItemKind Item::kind() const {
+  struct Kind {
+    ItemKind operator()(const VerbatimItem& v) const { return v.kind; }
+    ItemKind operator()(const FnItem&) const { return ItemKind::Fn; }
+    ItemKind operator()(const ImplBlock&) const { return ItemKind::Impl; }
+    ItemKind operator()(const ModItem&) const { return ItemKind::Mod; }
+  };
+  return std::visit(Kind{}, node);
+}
+
 namespace detail {
 
 namespace {
@@ -121,134 +131,8 @@ bool peek_foreign_mod(const Parser& p) {
   return t && t->is_group(Delimiter::Brace);
 }
 
-Status read_body_item(Parser& p, Item& item, ItemPlace place) {
-  const Token* a = p.peek();
-  if (!a) return p.expected("expected item");
-  if (peek_macro(p)) {
-    item.kind = ItemKind::Macro;
-    return read_macro_item(p);
-  }
-  if (peek_unmodelled(p, place)) {
-    item.kind = ItemKind::Raw;
-    return skip_raw_item(p);
-  }
-  if (peek_impl_start(p)) {
-    auto impl = std::make_shared<ImplBlock>();
-    Parser::Checkpoint start = p.checkpoint();
-    bool unmodelled = false;
-    MV_TRY(read_impl(p, *impl, unmodelled));
-    if (unmodelled) {
-      p.rewind(start);
-      item.kind = ItemKind::Raw;
-      return skip_raw_item(p);
-    }
-    item.kind = ItemKind::Impl;
-    item.impl = std::move(impl);
-    return ok_status();
-  }
-  std::optional<Token> default_token;
-  if (place == ItemPlace::Impl && a->is_keyword("default") && p.peek2() && p.peek2()->is_ident()) {
-    default_token = p.next();
-  }
-  if (peek_fn_start(p)) {
-    auto fn = std::make_shared<FnItem>();
-    fn->default_token = default_token;
-    bool has_body = false;
-    MV_TRY(read_fn(p, *fn, place, has_body));
-    item.kind = has_body ? ItemKind::Fn : ItemKind::Raw;
-    if (has_body) item.fn = std::move(fn);
-    return ok_status();
-  }
-  if (default_token) {  // `default const`, `default type`, ... in an impl
-    item.kind = ItemKind::Raw;
-    return skip_raw_item(p);
-  }
-  if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
-    auto mod = std::make_shared<ModItem>();
-    MV_TRY(read_mod(p, *mod));
-    item.kind = ItemKind::Mod;
-    item.mod = std::move(mod);
-    return ok_status();
-  }
-  if (a->is_keyword("use")) {
-    item.kind = ItemKind::Use;
-    return read_use(p);
-  }
-  if (a->is_keyword("extern") && kw_at(p, 1, "crate")) {
-    item.kind = ItemKind::ExternCrate;
-    return read_extern_crate(p);
-  }
-  if (peek_foreign_mod(p)) {
-    item.kind = ItemKind::ForeignMod;
-    if (p.options().deep) item.body = std::make_shared<ItemBody>();
-    return read_foreign_mod(p, item.body.get());
-  }
-  if (a->is_keyword("const")) {
-    item.kind = ItemKind::Const;
-    return read_const_or_static(p);
-  }
-  if (a->is_keyword("static")) {
-    item.kind = ItemKind::Static;
-    return read_const_or_static(p);
-  }
-  if (a->is_keyword("struct") || (a->is_keyword("union") && p.peek2() && p.peek2()->is_ident())) {
-    item.kind = a->is_keyword("struct") ? ItemKind::Struct : ItemKind::Union;
-    return read_struct_or_union(p);
-  }
-  if (a->is_keyword("enum")) {
-    item.kind = ItemKind::Enum;
-    return read_enum(p);
-  }
-  if (a->is_keyword("type")) {
-    item.kind = ItemKind::Type;
-    return read_type_alias(p);
-  }
-  if (a->is_keyword("trait") || (a->is_keyword("unsafe") && kw_at(p, 1, "trait"))) {
-    if (p.options().deep) item.body = std::make_shared<ItemBody>();
-    bool alias = false;
-    MV_TRY(read_trait(p, alias, item.body.get()));
-    item.kind = alias ? ItemKind::TraitAlias : ItemKind::Trait;
-    if (alias) item.body.reset();
-    return ok_status();
-  }
-  return p.expected("expected item");
-}
-
-}  // namespace
-
-Result<Item> read_item(Parser& p, ItemPlace place) {
-  MV_NESTING_GUARD(p);
-  Item item;
-  MV_TRY_ASSIGN(attrs, read_outer_attrs(p));
-  item.attrs = std::move(attrs);
-  size_t start = p.mark();
-  MV_TRY_ASSIGN(vis, read_visibility(p));
-  if (!vis.is_private() && peek_impl_start(p)) {
-    // The compiler refuses a visible impl block only after expansion; it has no place for a
-    // visibility in the model, so it stays raw tokens.
-    item.kind = ItemKind::Raw;
-    MV_TRY(skip_raw_item(p));
-  } else {
-    MV_TRY(read_body_item(p, item, place));
-  }
-  item.rest = p.since(start);
-  if (item.fn) item.fn->vis = vis;
-  if (item.mod) item.mod->vis = vis;
-  if (item.body) {
-    item.body->head.assign(item.rest.begin(), item.rest.end() - 1);
-  }
-  return item;
-}
-
-Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
-  std::vector<Item> items;
-  while (!p.at_end()) {
-    MV_TRY_ASSIGN(item, read_item(p, place));
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
+// The raw extent of an unmodelled form: through the first `;` or brace group at depth 0 (angle
+// brackets counted, an initialiser after `=` running to its `;`).
 Status skip_raw_item(Parser& p) {
   int angle = 0;
   bool initializer = false;
@@ -278,13 +162,109 @@ Status skip_raw_item(Parser& p) {
   }
 }
 
-}  // namespace detail
-
-Result<Item> parse_item(Cursor& cursor, const ReadOptions& options) {
-  return detail::read_from(cursor, options, [](detail::Parser& p) {
-    return detail::read_item(p, detail::ItemPlace::Module);
-  });
+// A node of `kind` held as its tokens.
+VerbatimItem verbatim(ItemKind kind) {
+  return VerbatimItem{kind, std::nullopt};
 }
+
+// Reads `read(p)` and gives an item of `kind` held as its tokens.
+template <class Read>
+Result<ItemNode> verbatim_read(Parser& p, ItemKind kind, Read read) {
+  MV_TRY(read(p));
+  return ItemNode(verbatim(kind));
+}
+
+Result<ItemNode> read_raw(Parser& p) {
+  return verbatim_read(p, ItemKind::Raw, skip_raw_item);
+}
+
+Result<ItemNode> read_body_item(Parser& p, ItemPlace place) {
+  const Token* a = p.peek();
+  if (!a) return p.expected("expected item");
+  if (peek_macro(p)) return verbatim_read(p, ItemKind::Macro, read_macro_item);
+  if (peek_unmodelled(p, place)) return read_raw(p);
+  if (peek_impl_start(p)) {
+    Parser::Checkpoint start = p.checkpoint();
+    MV_TRY_ASSIGN(impl, read_impl(p));
+    if (impl) return ItemNode(std::move(*impl));
+    p.rewind(start);
+    return read_raw(p);
+  }
+  std::optional<Token> default_token;
+  if (place == ItemPlace::Impl && a->is_keyword("default") && p.peek2() && p.peek2()->is_ident()) {
+    default_token = p.next();
+  }
+  if (peek_fn_start(p)) {
+    MV_TRY_ASSIGN(fn, read_fn(p, place));
+    if (!fn) return ItemNode(verbatim(ItemKind::Raw));
+    fn->default_token = default_token;
+    return ItemNode(std::move(*fn));
+  }
+  if (default_token) return read_raw(p);  // `default const`, `default type`, ... in an impl
+  if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
+    MV_TRY_ASSIGN(mod, read_mod(p));
+    return ItemNode(std::move(mod));
+  }
+  if (a->is_keyword("use")) return verbatim_read(p, ItemKind::Use, read_use);
+  if (a->is_keyword("extern") && kw_at(p, 1, "crate")) {
+    return verbatim_read(p, ItemKind::ExternCrate, read_extern_crate);
+  }
+  if (peek_foreign_mod(p)) {
+    MV_TRY_ASSIGN(foreign, read_foreign_mod(p));
+    return ItemNode(std::move(foreign));
+  }
+  if (a->is_keyword("const")) return verbatim_read(p, ItemKind::Const, read_const_or_static);
+  if (a->is_keyword("static")) return verbatim_read(p, ItemKind::Static, read_const_or_static);
+  if (a->is_keyword("struct")) return verbatim_read(p, ItemKind::Struct, read_struct_or_union);
+  if (a->is_keyword("union") && p.peek2() && p.peek2()->is_ident()) {
+    return verbatim_read(p, ItemKind::Union, read_struct_or_union);
+  }
+  if (a->is_keyword("enum")) return verbatim_read(p, ItemKind::Enum, read_enum);
+  if (a->is_keyword("type")) return verbatim_read(p, ItemKind::Type, read_type_alias);
+  if (a->is_keyword("trait") || (a->is_keyword("unsafe") && kw_at(p, 1, "trait"))) {
+    MV_TRY_ASSIGN(trait, read_trait(p));
+    return ItemNode(std::move(trait));
+  }
+  return p.expected("expected item");
+}
+
+}  // namespace
+
+Result<Item> read_item(Parser& p, ItemPlace place) {
+  MV_NESTING_GUARD(p);
+  Item item;
+  MV_TRY_ASSIGN(attrs, read_outer_attrs(p));
+  item.attrs = std::move(attrs);
+  size_t start = p.mark();
+  MV_TRY_ASSIGN(vis, read_visibility(p));
+  if (!vis.is_private() && peek_impl_start(p)) {
+    // The compiler refuses a visible impl block only after expansion; it has no place for a
+    // visibility in the model, so it stays raw tokens.
+    MV_TRY_ASSIGN(raw, read_raw(p));
+    item.node = std::move(raw);
+  } else {
+    MV_TRY_ASSIGN(node, read_body_item(p, place));
+    item.node = std::move(node);
+  }
+  item.rest = p.since(start);
+  if (auto* fn = std::get_if<FnItem>(&item.node)) fn->vis = vis;
+  if (auto* mod = std::get_if<ModItem>(&item.node)) mod->vis = vis;
+  if (auto* verbatim = std::get_if<VerbatimItem>(&item.node); verbatim && verbatim->body) {
+    verbatim->body->head.assign(item.rest.begin(), item.rest.end() - 1);
+  }
+  return item;
+}
+
+Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
+  std::vector<Item> items;
+  while (!p.at_end()) {
+    MV_TRY_ASSIGN(item, read_item(p, place));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace detail
 
 Result<std::vector<Item>> parse_items(Cursor& cursor, const ReadOptions& options) {
   return detail::read_from(cursor, options, [](detail::Parser& p) {

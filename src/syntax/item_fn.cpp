@@ -7,10 +7,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-
 // `self` that is the receiver itself, not the start of a path `self::x`.
 bool is_self_at(const Parser& p, size_t i) {
   const Token* t = p.peek_nth(i);
@@ -45,7 +41,7 @@ Status read_receiver(Parser& p, FnArg& arg) {
   }
   if (p.peek_keyword("mut")) arg.mut_token = p.next();
   arg.self_token = p.next();
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     arg.colon = p.next();
     MV_TRY_ASSIGN(ty, read_type_tokens(p));
     arg.ty = std::move(ty);
@@ -54,8 +50,8 @@ Status read_receiver(Parser& p, FnArg& arg) {
 }
 
 // The arguments inside the parenthesis group, with a variadic part last.
-Status read_fn_args(Parser& p, Signature& sig, ItemPlace place) {
-  while (!p.at_end()) {
+Status read_fn_args(Parser& list, Signature& sig, ItemPlace place) {
+  return parse_comma_separated(list, [&sig, place](Parser& p) -> Status {
     if (!sig.variadic.empty()) return p.expected_no_prefix("unexpected token");
     size_t start = p.mark();
     FnArg arg;
@@ -97,10 +93,8 @@ Status read_fn_args(Parser& p, Signature& sig, ItemPlace place) {
       arg.tokens = p.since(start);
       sig.args.push_back(std::move(arg));
     }
-    if (p.at_end()) break;
-    MV_TRY(p.parse_comma());
-  }
-  return ok_status();
+    return ok_status();
+  });
 }
 
 }  // namespace
@@ -122,7 +116,8 @@ bool peek_fn_start(const Parser& p) {
   return at("fn");
 }
 
-Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body) {
+Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place) {
+  FnItem fn;
   Signature& sig = fn.sig;
   size_t start = p.mark();
   if (p.peek_keyword("const")) sig.const_token = p.next();
@@ -152,17 +147,13 @@ Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body) {
   MV_TRY(read_where_clause(p, sig.generics));
   sig.tokens = p.since(start);
 
-  if (p.eat_punct(';')) {
-    has_body = false;
-    return ok_status();
-  }
+  if (p.eat_punct(';')) return std::optional<FnItem>();
   if (!p.peek_group(Delimiter::Brace)) return p.expected("expected `{` or `;`");
-  has_body = true;
   fn.body = p.next();
   const Stream& body = p.buffer().contents(fn.body);
   fn.body_stream = &body;
   fn.inner_attrs = read_leading_inner_attrs(p.context(), body, fn.body_rest);
-  return ok_status();
+  return std::optional<FnItem>(std::move(fn));
 }
 
 }  // namespace morvith::syntax::detail

@@ -29,12 +29,7 @@ Result<ImplItem> read_impl_item(Parser& p) {
   MV_TRY_ASSIGN(item, read_item(p, ItemPlace::Impl));
   out.attrs = std::move(item.attrs);
   out.rest = std::move(item.rest);
-  if (item.kind == ItemKind::Fn) {
-    out.kind = ImplItem::Kind::Fn;
-    out.fn = std::move(*item.fn);
-  } else {
-    out.kind = ImplItem::Kind::Other;
-  }
+  if (auto* fn = std::get_if<FnItem>(&item.node)) out.fn = std::move(*fn);
   out.tokens = p.since(start);
   return out;
 }
@@ -49,8 +44,8 @@ bool peek_impl_start(const Parser& p) {
   return t && t->is_keyword("impl");
 }
 
-Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled) {
-  unmodelled = false;
+Result<std::optional<ImplBlock>> read_impl(Parser& p) {
+  ImplBlock impl;
   if (p.peek_keyword("default")) impl.default_token = p.next();
   if (p.peek_keyword("unsafe")) impl.unsafe_token = p.next();
   MV_TRY_ASSIGN(impl_token, p.parse_keyword("impl"));
@@ -63,14 +58,12 @@ Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled) {
   const Token* after_const = p.peek2();
   if ((p.peek_keyword("const") && after_const && !after_const->is_group(Delimiter::Brace)) ||
       p.peek_punct('~')) {
-    unmodelled = true;
-    return ok_status();
+    return std::optional<ImplBlock>();
   }
   if (p.peek_punct('!')) impl.bang = p.next();
   MV_TRY_ASSIGN(first, read_type_tokens(p));
   if (p.peek_keyword("for") && p.peek2() && p.peek2()->is_punct('.')) {
-    unmodelled = true;  // `impl Trait for .. {}` of old auto traits
-    return ok_status();
+    return std::optional<ImplBlock>();  // `impl Trait for .. {}` of old auto traits
   }
   if (p.peek_keyword("for")) {
     impl.trait_path = std::move(first);
@@ -92,7 +85,7 @@ Status read_impl(Parser& p, ImplBlock& impl, bool& unmodelled) {
     MV_TRY_ASSIGN(item, read_impl_item(inner));
     impl.items.push_back(std::move(item));
   }
-  return ok_status();
+  return std::optional<ImplBlock>(std::move(impl));
 }
 
 }  // namespace morvith::syntax::detail

@@ -3,7 +3,8 @@
 
 namespace morvith::syntax::detail {
 
-Status read_mod(Parser& p, ModItem& mod) {
+Result<ModItem> read_mod(Parser& p) {
+  ModItem mod;
   if (p.peek_keyword("unsafe")) mod.unsafe_token = p.next();
   MV_TRY_ASSIGN(mod_token, p.parse_keyword("mod"));
   mod.mod_token = mod_token;
@@ -11,7 +12,7 @@ Status read_mod(Parser& p, ModItem& mod) {
   mod.name = name;
   if (p.peek_punct(';')) {
     mod.semi = p.next();
-    return ok_status();
+    return mod;
   }
   MV_TRY_ASSIGN(body, p.parse_group(Delimiter::Brace, "expected `{` or `;`"));
   mod.body = body;
@@ -20,7 +21,7 @@ Status read_mod(Parser& p, ModItem& mod) {
   mod.inner_attrs = std::move(inner_attrs);
   MV_TRY_ASSIGN(items, read_items(inner, ItemPlace::Module));
   mod.items = std::move(items);
-  return ok_status();
+  return mod;
 }
 
 }  // namespace morvith::syntax::detail

@@ -7,13 +7,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-bool peek_single_eq(const Parser& p) {
-  return p.peek_punct('=') && !p.peek_puncts("==") && !p.peek_puncts("=>");
-}
-
 Status read_semi(Parser& p) {
   MV_TRY(p.parse_punct(';'));
   return ok_status();
@@ -35,12 +28,7 @@ Status read_use_tree(Parser& p) {
     if (p.eat_punct('*')) return ok_status();
     if (p.peek_group(Delimiter::Brace)) {
       Parser inner = p.enter(p.next());
-      while (!inner.at_end()) {
-        MV_TRY(read_use_tree(inner));
-        if (inner.at_end()) break;
-        MV_TRY(inner.parse_comma());
-      }
-      return ok_status();
+      return parse_comma_separated(inner, read_use_tree);
     }
     MV_TRY(p.parse_ident());
     if (p.peek_puncts("::")) {
@@ -56,63 +44,58 @@ Status read_use_tree(Parser& p) {
 Status read_named_fields(Parser& p, const Token& group) {
   if (!p.options().deep) return ok_status();
   Parser inner = p.enter(group);
-  while (!inner.at_end()) {
-    MV_TRY(read_outer_attrs(inner));
-    MV_TRY(read_visibility(inner));
-    MV_TRY(inner.parse_ident());
-    MV_TRY(inner.parse_punct(':'));
-    MV_TRY(read_type(inner));
-    if (peek_single_eq(inner)) MV_TRY(read_initializer(inner));
-    if (inner.at_end()) break;
-    MV_TRY(inner.parse_comma());
-  }
-  return ok_status();
+  return parse_comma_separated(inner, [](Parser& field) -> Status {
+    MV_TRY(read_outer_attrs(field));
+    MV_TRY(read_visibility(field));
+    MV_TRY(field.parse_ident());
+    MV_TRY(field.parse_punct(':'));
+    MV_TRY(read_type(field));
+    if (field.peek_single_eq()) MV_TRY(read_initializer(field));
+    return ok_status();
+  });
 }
 
 // Tuple fields `( attrs vis type, ... )`.
 Status read_tuple_fields(Parser& p, const Token& group) {
   if (!p.options().deep) return ok_status();
   Parser inner = p.enter(group);
-  while (!inner.at_end()) {
-    MV_TRY(read_outer_attrs(inner));
-    MV_TRY(read_visibility(inner));
-    MV_TRY(read_type(inner));
-    if (inner.at_end()) break;
-    MV_TRY(inner.parse_comma());
-  }
-  return ok_status();
+  return parse_comma_separated(inner, [](Parser& field) -> Status {
+    MV_TRY(read_outer_attrs(field));
+    MV_TRY(read_visibility(field));
+    return read_type(field);
+  });
 }
 
 Status read_variants(Parser& p, const Token& group) {
   if (!p.options().deep) return ok_status();
   Parser inner = p.enter(group);
-  while (!inner.at_end()) {
-    MV_TRY(read_outer_attrs(inner));
-    MV_TRY(read_visibility(inner));
-    MV_TRY(inner.parse_ident());
-    if (inner.peek_group(Delimiter::Brace)) {
-      MV_TRY(read_named_fields(inner, inner.next()));
-    } else if (inner.peek_group(Delimiter::Parenthesis)) {
-      MV_TRY(read_tuple_fields(inner, inner.next()));
+  return parse_comma_separated(inner, [](Parser& variant) -> Status {
+    MV_TRY(read_outer_attrs(variant));
+    MV_TRY(read_visibility(variant));
+    MV_TRY(variant.parse_ident());
+    if (variant.peek_group(Delimiter::Brace)) {
+      MV_TRY(read_named_fields(variant, variant.next()));
+    } else if (variant.peek_group(Delimiter::Parenthesis)) {
+      MV_TRY(read_tuple_fields(variant, variant.next()));
     }
-    if (peek_single_eq(inner)) MV_TRY(read_initializer(inner));
-    if (inner.at_end()) break;
-    MV_TRY(inner.parse_comma());
-  }
-  return ok_status();
+    if (variant.peek_single_eq()) MV_TRY(read_initializer(variant));
+    return ok_status();
+  });
 }
 
-// The body group of a trait or an extern block: inner attributes and items.
-Status read_item_body(Parser& p, ItemBody* body, ItemPlace place) {
+// The body group of a trait or an extern block: inner attributes and items, read in deep reads
+// only.
+Result<std::optional<ItemBody>> read_item_body(Parser& p, ItemPlace place) {
   MV_TRY_ASSIGN(group, p.parse_group(Delimiter::Brace, "expected `{`"));
-  if (!body || !p.options().deep) return ok_status();
-  body->group = group;
+  if (!p.options().deep) return std::optional<ItemBody>();
+  ItemBody body;
+  body.group = group;
   Parser inner = p.enter(group);
   MV_TRY_ASSIGN(inner_attrs, read_inner_attrs(inner));
-  body->inner_attrs = std::move(inner_attrs);
+  body.inner_attrs = std::move(inner_attrs);
   MV_TRY_ASSIGN(items, read_items(inner, place));
-  body->items = std::move(items);
-  return ok_status();
+  body.items = std::move(items);
+  return std::optional<ItemBody>(std::move(body));
 }
 
 }  // namespace
@@ -140,7 +123,7 @@ Status read_const_or_static(Parser& p) {
   MV_TRY(p.parse_ident());
   MV_TRY(p.parse_punct(':'));
   MV_TRY(read_type(p));
-  if (peek_single_eq(p)) MV_TRY(read_initializer(p));
+  if (p.peek_single_eq()) MV_TRY(read_initializer(p));
   return read_semi(p);
 }
 
@@ -172,12 +155,12 @@ Status read_type_alias(Parser& p) {
   MV_TRY(p.parse_keyword("type"));
   MV_TRY(p.parse_ident());
   MV_TRY_ASSIGN(generics, read_generics(p));
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     MV_TRY(read_bounds(p));
   }
   MV_TRY(read_where_clause(p, generics));
-  if (peek_single_eq(p)) {
+  if (p.peek_single_eq()) {
     p.next();
     MV_TRY(read_type(p));
     Generics after;
@@ -186,33 +169,34 @@ Status read_type_alias(Parser& p) {
   return read_semi(p);
 }
 
-Status read_trait(Parser& p, bool& alias, ItemBody* body) {
-  alias = false;
+Result<VerbatimItem> read_trait(Parser& p) {
   p.eat_keyword("unsafe");
   MV_TRY(p.parse_keyword("trait"));
   MV_TRY(p.parse_ident());
   MV_TRY_ASSIGN(generics, read_generics(p));
-  if (peek_single_eq(p)) {
-    alias = true;
+  if (p.peek_single_eq()) {
     p.next();
     MV_TRY(read_bounds(p));
     MV_TRY(read_where_clause(p, generics));
-    return read_semi(p);
+    MV_TRY(read_semi(p));
+    return VerbatimItem{ItemKind::TraitAlias, std::nullopt};
   }
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     MV_TRY(read_bounds(p));
   }
   MV_TRY(read_where_clause(p, generics));
-  return read_item_body(p, body, ItemPlace::Trait);
+  MV_TRY_ASSIGN(body, read_item_body(p, ItemPlace::Trait));
+  return VerbatimItem{ItemKind::Trait, std::move(body)};
 }
 
-Status read_foreign_mod(Parser& p, ItemBody* body) {
+Result<VerbatimItem> read_foreign_mod(Parser& p) {
   p.eat_keyword("unsafe");
   MV_TRY(p.parse_keyword("extern"));
   const Token* abi = p.peek();
   if (abi && is_string_literal(*abi)) p.next();
-  return read_item_body(p, body, ItemPlace::Foreign);
+  MV_TRY_ASSIGN(body, read_item_body(p, ItemPlace::Foreign));
+  return VerbatimItem{ItemKind::ForeignMod, std::move(body)};
 }
 
 Status read_macro_item(Parser& p) {

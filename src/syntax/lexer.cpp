@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "syntax/escape.h"
 #include "syntax/unicode_ident.h"
 
 namespace morvith::syntax {
@@ -33,12 +34,6 @@ Delimiter delimiter_of(char c) {
   return c == '(' || c == ')'   ? Delimiter::Parenthesis
          : c == '[' || c == ']' ? Delimiter::Bracket
                                 : Delimiter::Brace;
-}
-char close_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
-}
-char open_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
 }
 
 std::string hex(uint32_t v) {
@@ -655,73 +650,19 @@ bool Lexer::check_body(size_t start, size_t begin, size_t end, Quoted kind) {
       }
       continue;
     }
-    char e = byte(p + 1);
-    p += 2;
-    switch (e) {
-      case 'n':
-      case 'r':
-      case 't':
-      case '\\':
-      case '\'':
-      case '"':
-        break;
-      case '0':
-        if (kind == Quoted::CStr) {
-          return fail(at_char, "null characters in C string literals are not supported");
-        }
-        break;
-      case 'x': {
-        if (p + 2 > end || !is_hex_digit(byte(p)) || !is_hex_digit(byte(p + 1))) {
-          return fail(at_char, "invalid numeric character escape");
-        }
-        auto digit = [](char h) { return is_digit(h) ? h - '0' : (h | 0x20) - 'a' + 10; };
-        int value = digit(byte(p)) * 16 + digit(byte(p + 1));
-        p += 2;
-        if ((kind == Quoted::Char || kind == Quoted::Str) && value > 0x7F) {
-          return fail(at_char, "out of range hex escape");
-        }
-        if (kind == Quoted::CStr && value == 0) {
-          return fail(at_char, "null characters in C string literals are not supported");
-        }
-        break;
-      }
-      case 'u': {
-        if (is_byte_kind(kind)) return fail(at_char, "unicode escape in byte string");
-        if (byte(p) != '{') return fail(at_char, "incorrect unicode escape sequence");
-        ++p;
-        uint32_t value = 0;
-        size_t digits = 0;
-        if (byte(p) == '_') return fail(at_char, "invalid start of unicode escape: `_`");
-        while (p < end && byte(p) != '}') {
-          char h = byte(p++);
-          if (h == '_') continue;
-          if (!is_hex_digit(h)) return fail(at_char, "invalid character in unicode escape");
-          if (++digits > 6) return fail(at_char, "overlong unicode escape");
-          value = value * 16 + static_cast<uint32_t>(is_digit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
-        }
-        if (p >= end) return fail(at_char, "unterminated unicode escape");
-        ++p;  // `}`
-        if (digits == 0) return fail(at_char, "empty unicode escape");
-        if (value > 0x10FFFF) return fail(at_char, "invalid unicode character escape");
-        if (value >= 0xD800 && value <= 0xDFFF) {
-          return fail(at_char, "invalid unicode character escape: surrogate");
-        }
-        if (kind == Quoted::CStr && value == 0) {
-          return fail(at_char, "null characters in C string literals are not supported");
-        }
-        break;
-      }
-      case '\n':
-        if (is_char_kind(kind)) return fail(at_char, "unknown character escape");
-        // A line continuation: the newline and the whitespace after it are not part of the value.
-        while (p < end &&
-               (text_[p] == ' ' || text_[p] == '\t' || text_[p] == '\n' || text_[p] == '\r'))
-          ++p;
-        --count;
-        break;
-      default:
-        return fail(at_char, "unknown character escape");
+    Escape e = read_escape(text_.substr(0, end), p);
+    if (e.letter == 'u' && is_byte_kind(kind))
+      return fail(at_char, "unicode escape in byte string");
+    if (e.continuation && is_char_kind(kind)) return fail(at_char, "unknown character escape");
+    if (e.error) return fail(at_char, e.error);
+    if (e.letter == 'x' && e.value > 0x7F && (kind == Quoted::Char || kind == Quoted::Str)) {
+      return fail(at_char, "out of range hex escape");
     }
+    if (kind == Quoted::CStr && e.value == 0 && !e.continuation) {
+      return fail(at_char, "null characters in C string literals are not supported");
+    }
+    // A line continuation: the line end and the whitespace after it are not part of the value.
+    if (e.continuation) --count;
   }
   if (is_char_kind(kind) && count == 0) return fail(start, "empty character literal");
   if (is_char_kind(kind) && count > 1) {

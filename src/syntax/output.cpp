@@ -27,10 +27,7 @@ Quote& Quote::tokens(std::string_view tmpl, SpanId span) {
            span);
       ++i;
     } else if (c == ')' || c == ']' || c == '}') {
-      close(c == ')'   ? Delimiter::Parenthesis
-            : c == ']' ? Delimiter::Bracket
-                       : Delimiter::Brace,
-            span);
+      close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace);
       ++i;
     } else if (c == ':' && i + 1 < tmpl.size() && tmpl[i + 1] == ':') {
       punct(':', Spacing::Joint, span);
@@ -82,11 +79,10 @@ Quote& Quote::open(Delimiter d, SpanId span) {
   return *this;
 }
 
-Quote& Quote::close(Delimiter d, SpanId span) {
+Quote& Quote::close(Delimiter d) {
   OutToken t;
   t.kind = OutToken::Kind::Close;
   t.delimiter = d;
-  t.span = span;
   out_.records.push_back(t);
   return *this;
 }

@@ -21,7 +21,7 @@ struct OutToken {
   Delimiter delimiter = Delimiter::None;  // Open / Close
   bool raw = false;                       // Ident: make a raw identifier (text without `r#`)
   char ch = 0;                            // Punct
-  SpanId span = kCallSite;                // all but Copy
+  SpanId span = kCallSite;                // all but Copy and Close
   uint32_t id = kNoId;                    // Copy: the input token tree
   // Ident: the name (without `r#`); StringLit: the literal's value, unescaped. Points into static
   // storage, the input, or the call's Arena.
@@ -53,8 +53,10 @@ class Quote {
   Quote& ident(std::string_view name, SpanId span = kCallSite, bool raw = false);
   Quote& punct(char c, Spacing spacing = Spacing::Alone, SpanId span = kCallSite);
   Quote& string_lit(std::string_view value, SpanId span = kCallSite);
+  // A group takes the span of its open record: the compiler gives a group one span, so a close
+  // record has none.
   Quote& open(Delimiter d, SpanId span = kCallSite);
-  Quote& close(Delimiter d, SpanId span = kCallSite);
+  Quote& close(Delimiter d);
 
   // Re-emits one input token tree.
   Quote& copy(const Token& t);

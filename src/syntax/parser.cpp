@@ -43,12 +43,6 @@ bool Parser::eat_keyword(std::string_view kw) {
   return true;
 }
 
-bool Parser::eat_puncts(std::string_view chars) {
-  if (!peek_puncts(chars)) return false;
-  skip(chars.size());
-  return true;
-}
-
 Result<Token> Parser::parse_ident() {
   Result<Token> t = cursor_.parse_ident();
   if (t.ok()) log_.push_back(t.value());

@@ -46,6 +46,11 @@ class Parser {
   // A run of punctuation written together, such as "::", "->", "..=" or "...": every character
   // but the last is joint.
   bool peek_puncts(std::string_view chars) const;
+  // `:` that is not the start of `::`, and `=` that is not the start of `==` or `=>`.
+  bool peek_single_colon() const { return peek_punct(':') && !peek_puncts("::"); }
+  bool peek_single_eq() const {
+    return peek_punct('=') && !peek_puncts("==") && !peek_puncts("=>");
+  }
   bool peek_group(Delimiter d) const {
     const Token* t = peek();
     return t && t->is_group(d);
@@ -73,7 +78,6 @@ class Parser {
   // Takes the next token if it is punctuation `c` / keyword `kw`.
   bool eat_punct(char c);
   bool eat_keyword(std::string_view kw);
-  bool eat_puncts(std::string_view chars);
 
   Result<Token> parse_ident();
   Result<Token> parse_punct(char c);
@@ -93,8 +97,6 @@ class Parser {
 
   size_t mark() const { return log_.size(); }
   Tokens since(size_t mark) const { return Tokens(log_.begin() + mark, log_.end()); }
-  // The first token taken since `mark` (there must be one).
-  const Token& at_mark(size_t mark) const { return log_[mark]; }
 
   struct Checkpoint {
     Cursor cursor;

@@ -7,6 +7,9 @@ namespace morvith::syntax::detail {
 
 namespace {
 
+// A pattern, with top-level `|` alternatives when `top_alt`.
+Status read_pattern(Parser& p, bool top_alt);
+
 bool is_path_keyword(const Token& t) {
   return t.is_keyword("self") || t.is_keyword("Self") || t.is_keyword("crate") ||
          t.is_keyword("super") || t.is_keyword("true") || t.is_keyword("false");
@@ -63,35 +66,28 @@ Status read_range_tail(Parser& p) {
 // Comma-separated patterns filling a tuple, slice or tuple-struct group.
 Status read_pattern_list(Parser& p, const Token& group) {
   Parser inner = p.enter(group);
-  while (!inner.at_end()) {
-    MV_TRY(read_pattern(inner, true));
-    if (inner.at_end()) break;
-    MV_TRY(inner.parse_comma());
-  }
-  return ok_status();
+  return parse_comma_separated(inner, [](Parser& element) { return read_pattern(element, true); });
 }
 
 Status read_struct_pattern_fields(Parser& p, const Token& group) {
   Parser inner = p.enter(group);
-  while (!inner.at_end()) {
-    MV_TRY(read_outer_attrs(inner));
-    const Token* t = inner.peek();
-    const Token* after = inner.peek2();
-    if (inner.peek_puncts("..")) {
-      inner.skip(2);
+  return parse_comma_separated(inner, [](Parser& field) -> Status {
+    MV_TRY(read_outer_attrs(field));
+    const Token* t = field.peek();
+    const Token* after = field.peek2();
+    if (field.peek_puncts("..")) {
+      field.skip(2);
     } else if (t && (t->is_ident() || t->is_literal()) && after && after->is_punct(':')) {
-      inner.skip(2);
-      MV_TRY(read_pattern(inner, true));
+      field.skip(2);
+      MV_TRY(read_pattern(field, true));
     } else {
-      inner.eat_keyword("box");
-      inner.eat_keyword("ref");
-      inner.eat_keyword("mut");
-      MV_TRY(inner.parse_ident());
+      field.eat_keyword("box");
+      field.eat_keyword("ref");
+      field.eat_keyword("mut");
+      MV_TRY(field.parse_ident());
     }
-    if (inner.at_end()) break;
-    MV_TRY(inner.parse_comma());
-  }
-  return ok_status();
+    return ok_status();
+  });
 }
 
 // `ref`? `mut`? identifier, then this is an identifier pattern rather than a path.
@@ -194,8 +190,6 @@ Status read_pattern_no_alt(Parser& p) {
   return p.expected("expected pattern");
 }
 
-}  // namespace
-
 // Nesting is counted by read_pattern_no_alt, which every level goes through.
 Status read_pattern(Parser& p, bool top_alt) {
   auto peek_bar = [&p] { return p.peek_punct('|') && !p.peek_puncts("||"); };
@@ -207,6 +201,8 @@ Status read_pattern(Parser& p, bool top_alt) {
   }
   return ok_status();
 }
+
+}  // namespace
 
 Result<Pattern> read_param_pattern(Parser& p) {
   Pattern pat;

@@ -5,25 +5,18 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-bool peek_single_eq(const Parser& p) {
-  return p.peek_punct('=') && !p.peek_puncts("==") && !p.peek_puncts("=>");
-}
-
 // One generic argument: a lifetime, a const argument, a type, or an associated item binding
 // (`Item = T`, `Assoc<'a> = T`, `Item: Bound`).
 Status read_generic_arg(Parser& p) {
   if (p.peek_lifetime()) return p.parse_lifetime();
   if (peek_const_arg(p) && !p.peek_ident()) return read_const_arg(p);
   MV_TRY(read_type(p));
-  if (peek_single_eq(p)) {
+  if (p.peek_single_eq()) {
     p.next();
     if (peek_const_arg(p) && !p.peek_ident()) return read_const_arg(p);
     return read_type(p);
   }
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     return read_bounds(p);
   }
@@ -38,11 +31,7 @@ Status read_parenthesized_args(Parser& p) {
     inner.skip(2);
     MV_TRY(inner.expect_end());
   } else {
-    while (!inner.at_end()) {
-      MV_TRY(read_type(inner));
-      if (inner.at_end()) break;
-      MV_TRY(inner.parse_comma());
-    }
+    MV_TRY(parse_comma_separated(inner, [](Parser& arg) { return read_type(arg); }));
   }
   if (p.peek_puncts("->")) {
     p.skip(2);
@@ -119,6 +108,21 @@ Status read_qualified_self(Parser& p) {
 }  // namespace morvith::syntax::detail
 
 namespace morvith::syntax {
+
+bool is_path_eq(const Path& path, std::string_view text) {
+  size_t segment = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t sep = text.find("::", start);
+    std::string_view piece = text.substr(start, sep == std::string_view::npos ? sep : sep - start);
+    if (segment >= path.segments.size()) return false;
+    const PathSegment& s = path.segments[segment++];
+    if (s.has_arguments || s.ident.text != piece) return false;
+    if (sep == std::string_view::npos) break;
+    start = sep + 2;
+  }
+  return segment == path.segments.size();
+}
 
 Result<Path> parse_path(Cursor& cursor) {
   return detail::read_from(

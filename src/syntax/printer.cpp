@@ -14,7 +14,14 @@ template <class Contents>
 void print_brace_group(Quote& q, const Token& group, Contents contents) {
   q.open(Delimiter::Brace, group.whole_span());
   contents();
-  q.close(Delimiter::Brace, group.close_span());
+  q.close(Delimiter::Brace);
+}
+
+// Visibility, `unsafe`?, `mod`: a module head up to its name.
+void print_mod_keywords(Quote& q, const ModItem& mod) {
+  q.copy(mod.vis.tokens);
+  print_opt(q, mod.unsafe_token);
+  q.copy(mod.mod_token);
 }
 
 }  // namespace
@@ -56,10 +63,6 @@ void print(Quote& q, const Signature& sig) {
   q.copy(sig.generics.where_clause);
 }
 
-void print(Quote& q, const FnArg& arg) {
-  q.copy(arg.tokens);
-}
-
 void print(Quote& q, const FnItem& fn) {
   print(q, fn.vis);
   print_opt(q, fn.default_token);
@@ -69,8 +72,8 @@ void print(Quote& q, const FnItem& fn) {
 
 void print(Quote& q, const ImplItem& item) {
   print(q, item.attrs);
-  if (item.kind == ImplItem::Kind::Fn) {
-    print(q, item.fn);
+  if (item.fn) {
+    print(q, *item.fn);
   } else {
     q.copy(item.rest);
   }
@@ -97,10 +100,13 @@ void print(Quote& q, const ImplBlock& impl) {
 }
 
 void print_mod_head(Quote& q, const ModItem& mod) {
-  print(q, mod.vis);
-  print_opt(q, mod.unsafe_token);
-  q.copy(mod.mod_token);
+  print_mod_keywords(q, mod);
   q.copy(mod.name);
+}
+
+void print_mod_head(Quote& q, const ModItem& mod, std::string_view name, SpanId name_span) {
+  print_mod_keywords(q, mod);
+  q.ident(name, name_span);
 }
 
 void print(Quote& q, const ModItem& mod) {
@@ -117,17 +123,17 @@ void print(Quote& q, const ModItem& mod) {
 
 void print_structured(Quote& q, const Item& item) {
   print(q, item.attrs);
-  if (item.fn) {
-    print(q, *item.fn);
-  } else if (item.impl) {
-    print(q, *item.impl);
-  } else if (item.mod) {
-    print(q, *item.mod);
-  } else if (item.body) {
-    q.copy(item.body->head);
-    print_brace_group(q, item.body->group, [&] {
-      print(q, item.body->inner_attrs);
-      for (const Item& inner : item.body->items) print_structured(q, inner);
+  if (const FnItem* fn = item.fn()) {
+    print(q, *fn);
+  } else if (const ImplBlock* impl = item.impl()) {
+    print(q, *impl);
+  } else if (const ModItem* mod = item.mod()) {
+    print(q, *mod);
+  } else if (const ItemBody* body = item.body()) {
+    q.copy(body->head);
+    print_brace_group(q, body->group, [&] {
+      print(q, body->inner_attrs);
+      for (const Item& inner : body->items) print_structured(q, inner);
     });
   } else {
     q.copy(item.rest);

@@ -2,6 +2,8 @@
 // tokens, so every token keeps its input span.
 #pragma once
 
+#include <string_view>
+
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -17,15 +19,15 @@ void print(Quote& q, const Item& item);
 // rebuilt around their items open and close on the spans of the input body's braces.
 void print(Quote& q, const Visibility& vis);
 void print(Quote& q, const Signature& sig);
-void print(Quote& q, const FnArg& arg);
 void print(Quote& q, const FnItem& fn);  // visibility, `default`, signature, body
 void print(Quote& q, const ImplItem& item);
 void print(Quote& q, const ImplBlock& impl);
 void print(Quote& q, const ModItem& mod);  // without the module's outer attributes
 // `default`? `unsafe`? `impl` generics `!`? trait `for`? self type, where clause.
 void print_impl_head(Quote& q, const ImplBlock& impl);
-// Visibility, `unsafe`?, `mod`, name.
+// Visibility, `unsafe`?, `mod`, name; a renamed copy of the module gives its own name and span.
 void print_mod_head(Quote& q, const ModItem& mod);
+void print_mod_head(Quote& q, const ModItem& mod, std::string_view name, SpanId name_span);
 // An item with its modelled node printed from its pieces, recursively through module, impl,
 // trait and extern-block bodies (the round-trip check).
 void print_structured(Quote& q, const Item& item);

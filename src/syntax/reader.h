@@ -21,8 +21,6 @@ struct ReadOptions {
   bool deep = false;
 };
 
-// One item with its outer attributes.
-Result<Item> parse_item(Cursor& cursor, const ReadOptions& options = {});
 // Items up to the end of the stream in hand.
 Result<std::vector<Item>> parse_items(Cursor& cursor, const ReadOptions& options = {});
 // A whole stream as exactly one item ("unexpected token" at the first leftover token).

@@ -8,6 +8,53 @@ namespace morvith::syntax {
 
 namespace {
 
+// A string literal (with quotes) whose value is `value`.
+std::string quote_string_literal(std::string_view value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  size_t pos = 0;
+  while (pos < value.size()) {
+    size_t start = pos;
+    char32_t c;
+    if (!decode_utf8(value, pos, c)) {  // not UTF-8: keep the byte as a replacement char
+      ++pos;
+      out += "\\u{fffd}";
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (needs_unicode_escape(c)) {
+          std::string digits;
+          for (char32_t v = c; v != 0 || digits.empty(); v /= 16)
+            digits.insert(digits.begin(), kHex[v % 16]);
+          out += "\\u{" + digits + "}";
+        } else {
+          out.append(value.substr(start, pos - start));
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 // One printable piece of an output stream: a leaf token or a delimiter.
 struct Leaf {
   enum class Kind { Ident, Punct, Literal, Open, Close };
@@ -17,13 +64,6 @@ struct Leaf {
   Delimiter delimiter = Delimiter::None;
   SpanId span = kCallSite;
 };
-
-char open_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter d) {
-  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
-}
 
 Leaf leaf_of(const Token& t) {
   Leaf leaf;
@@ -158,52 +198,6 @@ bool space_between(const Leaf& prev, const Leaf& next) {
 }
 
 }  // namespace
-
-std::string quote_string_literal(std::string_view value) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  size_t pos = 0;
-  while (pos < value.size()) {
-    size_t start = pos;
-    char32_t c;
-    if (!decode_utf8(value, pos, c)) {  // not UTF-8: keep the byte as a replacement char
-      ++pos;
-      out += "\\u{fffd}";
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (needs_unicode_escape(c)) {
-          std::string digits;
-          for (char32_t v = c; v != 0 || digits.empty(); v /= 16)
-            digits.insert(digits.begin(), kHex[v % 16]);
-          out += "\\u{" + digits + "}";
-        } else {
-          out.append(value.substr(start, pos - start));
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 namespace {
 

@@ -32,7 +32,4 @@ struct FlatToken {
 };
 std::vector<FlatToken> flatten(const OutStream& out, const LexedSource& input);
 
-// A string literal (with quotes) whose value is `value`.
-std::string quote_string_literal(std::string_view value);
-
 }  // namespace morvith::syntax

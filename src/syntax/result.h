@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "internal_error.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {
@@ -30,18 +31,41 @@ class [[nodiscard]] Result {
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return *value_; }
-  const T& value() const& { return *value_; }
-  T&& value() && { return std::move(*value_); }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  T& operator*() & { return *value_; }
+  // Asking an error for its value (or a value for its error) is a broken invariant of the
+  // engine: it fails as an internal error instead of reading an empty slot.
+  T& value() & {
+    check_value();
+    return *value_;
+  }
+  const T& value() const& {
+    check_value();
+    return *value_;
+  }
+  T&& value() && {
+    check_value();
+    return std::move(*value_);
+  }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
 
-  SyntaxError& error() & { return *error_; }
-  const SyntaxError& error() const& { return *error_; }
-  SyntaxError&& error() && { return std::move(*error_); }
+  SyntaxError& error() & {
+    check_error();
+    return *error_;
+  }
+  const SyntaxError& error() const& {
+    check_error();
+    return *error_;
+  }
+  SyntaxError&& error() && {
+    check_error();
+    return std::move(*error_);
+  }
 
  private:
+  void check_value() const { MV_CHECK(value_.has_value(), "the value of a failed result"); }
+  void check_error() const { MV_CHECK(error_.has_value(), "the error of a successful result"); }
+
   std::optional<T> value_;
   std::optional<SyntaxError> error_;
 };

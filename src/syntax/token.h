@@ -41,6 +41,14 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Bracket, Brace, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
+// The characters of a delimiter (braces for an invisible one).
+inline char open_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
+}
+inline char close_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
+}
+
 // Id given to tokens that do not come from the input (never resolvable, never copied).
 inline constexpr uint32_t kNoId = UINT32_MAX;
 

@@ -57,26 +57,22 @@ Status read_bounds_after_keyword(Parser& p, bool allow_plus) {
   return read_bound(p);
 }
 
-// The parameters of a fn pointer: attributes, then `...`, or a type with an optional name
+// A parameter of a fn pointer: attributes, then `...`, or a type with an optional name
 // (`x: u8`, `_: u8`; the compiler also reads patterns and `self` here, refusing them later).
-Status read_fn_pointer_params(Parser& p) {
-  for (;;) {
-    if (p.at_end()) return ok_status();
-    MV_TRY(read_outer_attrs(p));
-    Parser::Checkpoint start = p.checkpoint();
-    if (p.peek_puncts("...")) {
-      p.skip(3);
-    } else if (read_param_pattern(p).ok() && p.peek_punct(':') && !p.peek_puncts("::")) {
-      p.next();
-      MV_TRY(read_type(p));
-    } else {
-      p.rewind(start);
-      if (p.peek_keyword("mut") && p.peek2() && p.peek2()->is_keyword("self")) p.next();
-      MV_TRY(read_type(p));
-    }
-    if (p.at_end()) return ok_status();
-    MV_TRY(p.parse_comma());
+Status read_fn_pointer_param(Parser& p) {
+  MV_TRY(read_outer_attrs(p));
+  Parser::Checkpoint start = p.checkpoint();
+  if (p.peek_puncts("...")) {
+    p.skip(3);
+    return ok_status();
   }
+  if (read_param_pattern(p).ok() && p.peek_single_colon()) {
+    p.next();
+    return read_type(p);
+  }
+  p.rewind(start);
+  if (p.peek_keyword("mut") && p.peek2() && p.peek2()->is_keyword("self")) p.next();
+  return read_type(p);
 }
 
 // `unsafe`? (`extern` ABI?)? `fn` (params) (`->` type)?, after any `for<...>`.
@@ -89,7 +85,7 @@ Status read_fn_pointer(Parser& p) {
   MV_TRY(p.parse_keyword("fn"));
   MV_TRY_ASSIGN(params, p.parse_group(Delimiter::Parenthesis, "expected parentheses"));
   Parser inner = p.enter(params);
-  MV_TRY(read_fn_pointer_params(inner));
+  MV_TRY(parse_comma_separated(inner, read_fn_pointer_param));
   if (p.peek_puncts("->")) {
     p.skip(2);
     MV_TRY(read_type(p, false));
@@ -133,12 +129,8 @@ Status read_group_type(Parser& p, bool allow_plus) {
     if (allow_plus && p.eat_punct('+')) return read_bounds(p);
     return ok_status();
   }
-  while (!inner.at_end()) {
-    MV_TRY(inner.parse_comma());
-    if (inner.at_end()) break;
-    MV_TRY(read_type(inner));
-  }
-  return ok_status();
+  MV_TRY(inner.parse_comma());
+  return parse_comma_separated(inner, [](Parser& element) { return read_type(element); });
 }
 
 bool peek_dyn(const Parser& p) {

@@ -47,7 +47,7 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   for (const Attribute* attr : sorted.kept_inner) print(q, *attr);
   const std::vector<Token>& tokens = fn.body_stream->tokens;
   q.copy(tokens.data() + fn.body_rest, tokens.data() + tokens.size());
-  q.close(Delimiter::Brace, fn.body.span());
+  q.close(Delimiter::Brace);
 }
 
 // `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms.

@@ -1,7 +1,6 @@
 #include "transform/function_attrs.h"
 
 #include "error.h"
-#include "item_router.h"
 #include "syntax/cursor.h"
 
 namespace morvith {

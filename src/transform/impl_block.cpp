@@ -11,7 +11,7 @@ namespace morvith {
 using namespace syntax;
 
 OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item) {
-  const ImplBlock& block = *item.impl;
+  const ImplBlock& block = *item.impl();
   if (block.default_token) {
     return compile_error(buffer.arena(),
                          SyntaxError::at(block.default_token->span(), kUnsupported));
@@ -28,18 +28,18 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
   q.open(Delimiter::Brace, block.body.span());
   print(q, block.inner_attrs);
   for (const ImplItem& impl_item : block.items) {
-    if (impl_item.kind != ImplItem::Kind::Fn) {
+    if (!impl_item.fn) {
       print(q, impl_item.tokens);
-    } else if (impl_item.fn.default_token) {
+    } else if (impl_item.fn->default_token) {
       return compile_error(buffer.arena(),
-                           SyntaxError::at(impl_item.fn.default_token->span(), kUnsupported));
+                           SyntaxError::at(impl_item.fn->default_token->span(), kUnsupported));
     } else {
       q.append(process_function(buffer, feature,
-                                FunctionInput{impl_item.attrs, impl_item.fn, impl_item.rest},
+                                FunctionInput{impl_item.attrs, *impl_item.fn, impl_item.rest},
                                 ImplContext{block.generics, block.self_ty}));
     }
   }
-  q.close(Delimiter::Brace, block.body.span());
+  q.close(Delimiter::Brace);
   return out;
 }
 

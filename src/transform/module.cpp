@@ -50,23 +50,20 @@ Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureLis
 SpanId module_span(const Item& module, const ModuleCopy* copy) {
   if (!module.attrs.empty()) return module.attrs.front().span();
   if (copy && !copy->extra_attribute.empty()) return copy->extra_attribute.records.front().span;
-  const ModItem& m = *module.mod;
+  const ModItem& m = *module.mod();
   if (!m.vis.tokens.empty()) return m.vis.tokens.front().span();
   if (m.unsafe_token) return m.unsafe_token->span();
   return m.mod_token.span();
 }
 
 void print_head(Quote& q, const Item& module, const ModuleCopy* copy) {
-  const ModItem& m = *module.mod;
+  const ModItem& m = *module.mod();
   print(q, module.attrs);
-  if (copy) q.append(copy->extra_attribute);
-  print(q, m.vis.tokens);
-  if (m.unsafe_token) q.copy(*m.unsafe_token);
-  q.copy(m.mod_token);
   if (copy) {
-    q.ident(copy->name, copy->name_span);
+    q.append(copy->extra_attribute);
+    print_mod_head(q, m, copy->name, copy->name_span);
   } else {
-    q.copy(m.name);
+    print_mod_head(q, m);
   }
 }
 
@@ -76,7 +73,7 @@ OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const 
                       const FeatureList* features, const ModuleCopy* copy) {
   OutStream out;
   Quote q(out);
-  const ModItem& m = *module.mod;
+  const ModItem& m = *module.mod();
   if (!m.body) {
     print_head(q, module, copy);
     if (m.semi) {
@@ -96,7 +93,7 @@ OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const 
       q.append(process_item(buffer, feature, item, false));
       continue;
     }
-    if (item.kind == ItemKind::Raw) {
+    if (item.kind() == ItemKind::Raw) {
       return compile_error(buffer.arena(),
                            SyntaxError::at(module_span(module, copy), kUnsupported));
     }
@@ -110,7 +107,7 @@ OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const 
     if (!keep.ok()) return compile_error(buffer.arena(), keep.error());
     if (*keep) q.append(process_item(buffer, feature, kept, false));
   }
-  q.close(Delimiter::Brace, m.body->span());
+  q.close(Delimiter::Brace);
   return out;
 }
 

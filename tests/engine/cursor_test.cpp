@@ -129,9 +129,21 @@ TEST(Cursor, LeftoverGroupIsReportedOnItsWholeSpan) {
   EXPECT_EQ(source.at(status.error().start), "1:3");
 }
 
+// The elements a comma-separated list of `read_one` collects, or its error.
+template <class ReadOne>
+Result<std::vector<Token>> comma_list(Cursor& c, ReadOne read_one) {
+  std::vector<Token> items;
+  MV_TRY(parse_comma_separated(c, [&](Cursor& e) -> Status {
+    MV_TRY_ASSIGN(item, read_one(e));
+    items.push_back(item);
+    return ok_status();
+  }));
+  return items;
+}
+
 TEST(Cursor, CommaSeparatedListsAndTheirErrors) {
   auto ident_list = [](Cursor& c) {
-    return c.parse_comma_separated<Token>([](Cursor& e) { return e.parse_ident(); });
+    return comma_list(c, [](Cursor& e) { return e.parse_ident(); });
   };
   struct ListCase {
     const char* text;
@@ -157,7 +169,7 @@ TEST(Cursor, CommaSeparatedListsAndTheirErrors) {
   TestSource source("(a = b, c =)");
   Cursor top = source.cursor();
   Cursor inner = top.enter(top.next());
-  auto list = inner.parse_comma_separated<Token>([](Cursor& e) -> Result<Token> {
+  auto list = comma_list(inner, [](Cursor& e) -> Result<Token> {
     MV_TRY(e.parse_ident());
     MV_TRY(e.parse_punct('='));
     return e.parse_ident();
@@ -281,6 +293,16 @@ TEST(Cursor, AGroupTheSourceCannotServeReadsAsEmptyAndFlagsTheBuffer) {
   Cursor inner = cursor.enter(cursor.next());
   EXPECT_TRUE(inner.at_end());
   EXPECT_TRUE(buffer.failed());
+}
+
+// A reader that asks a failed result for its value has broken an invariant: that is an internal
+// error (which the entry turns into a compile error), never a read of an empty slot.
+TEST(Result, TheMissingSideIsAnInternalError) {
+  Result<Token> failed = SyntaxError::at(kCallSite, "expected identifier");
+  EXPECT_THROW(failed.value(), InternalError);
+  EXPECT_THROW(std::move(failed).value(), InternalError);
+  Status ok = ok_status();
+  EXPECT_THROW(ok.error(), InternalError);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // is_path_eq: the attribute-path test the transformations share.
 #include <gtest/gtest.h>
 
-#include "item_router.h"
 #include "support/source.h"
 #include "syntax/reader.h"
 
-namespace morvith {
+namespace morvith::syntax {
 namespace {
 
 struct PathCase {
@@ -40,4 +39,4 @@ TEST(IsPathEq, ComparesSegmentsWithThePieces) {
 }
 
 }  // namespace
-}  // namespace morvith
+}  // namespace morvith::syntax

@@ -21,8 +21,8 @@ const FnItem& read_fn(TestSource& src, Result<Item>& holder) {
   EXPECT_TRUE(holder.ok()) << test::describe(src, holder.error());
   static const FnItem kNone;
   if (!holder.ok()) return kNone;
-  EXPECT_EQ(holder->kind, ItemKind::Fn);
-  return holder->fn ? *holder->fn : kNone;
+  EXPECT_EQ(holder->kind(), ItemKind::Fn);
+  return holder->fn() ? *holder->fn() : kNone;
 }
 
 std::string qualifiers(const Signature& sig) {
@@ -229,7 +229,7 @@ TEST(ReaderFn, BodyIsEnteredOnceForItsInnerAttributes) {
   TokenBuffer buffer(source);
   Result<Item> item = parse_item_stream(buffer, lexed->top());
   ASSERT_TRUE(item.ok()) << item.error().message;
-  const FnItem& fn = *item->fn;
+  const FnItem& fn = *item->fn();
   ASSERT_EQ(fn.inner_attrs.size(), 2u);
   EXPECT_TRUE(fn.inner_attrs[0].is_inner());
   EXPECT_EQ(fn.inner_attrs[1].shape, Attribute::Shape::NameValue);
@@ -247,8 +247,8 @@ TEST(ReaderFn, BodilessFunctionsAreRawTokens) {
   TestSource src("pub unsafe fn f(x: u8) -> u8;");
   Result<Item> item = parse_item_stream(src.buffer(), src.top());
   ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-  EXPECT_EQ(item->kind, ItemKind::Raw);
-  EXPECT_EQ(item->fn, nullptr);
+  EXPECT_EQ(item->kind(), ItemKind::Raw);
+  EXPECT_EQ(item->fn(), nullptr);
   EXPECT_EQ(test::text_of(src, item->rest), canon("pub unsafe fn f(x: u8) -> u8;"));
 }
 

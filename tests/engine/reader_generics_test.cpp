@@ -21,7 +21,7 @@ TEST(ReaderGenerics, ParametersAndTheirPieces) {
       "U>() {}");
   Result<Item> item = parse_item_stream(src.buffer(), src.top());
   ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-  const Generics& g = item->fn->sig.generics;
+  const Generics& g = item->fn()->sig.generics;
   struct Want {
     K kind;
     size_t attrs;
@@ -70,7 +70,7 @@ TEST(ReaderGenerics, FourForms) {
     TestSource src(text);
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-    const Generics& g = item->fn->sig.generics;
+    const Generics& g = item->fn()->sig.generics;
     auto form = [&](void (*print_form)(Quote&, const Generics&)) {
       OutStream out;
       Quote q(out);
@@ -90,7 +90,7 @@ TEST(ReaderGenerics, FormsKeepInputSpansAndAddCallSiteTokens) {
   ASSERT_TRUE(item.ok());
   OutStream out;
   Quote q(out);
-  print_generics_turbofish(q, item->fn->sig.generics);
+  print_generics_turbofish(q, item->fn()->sig.generics);
   // `::` added, then `<` `T` `>` copied.
   ASSERT_EQ(out.records.size(), 5u);
   EXPECT_EQ(out.records[0].kind, OutToken::Kind::Punct);
@@ -101,7 +101,7 @@ TEST(ReaderGenerics, FormsKeepInputSpansAndAddCallSiteTokens) {
 
   OutStream decl;
   Quote d(decl);
-  print_generics_declaration(d, item->fn->sig.generics);
+  print_generics_declaration(d, item->fn()->sig.generics);
   // `<` `'` `a` `,` `T` `>`: the comma is added at the call site.
   ASSERT_EQ(decl.records.size(), 6u);
   EXPECT_EQ(decl.records[3].kind, OutToken::Kind::Punct);
@@ -142,7 +142,7 @@ TEST(ReaderGenerics, TypesDelimitedWhereTokensMislead) {
     TestSource src(text);
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-    const Signature& sig = item->fn->sig;
+    const Signature& sig = item->fn()->sig;
     ASSERT_EQ(sig.args.size(), 2u);
     EXPECT_EQ(test::text_of(src, sig.args[0].ty), canon(ty));
     EXPECT_EQ(test::text_of(src, sig.output), canon(std::string("-> ") + ty));

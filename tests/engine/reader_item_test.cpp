@@ -79,11 +79,11 @@ TEST(ReaderItem, KindsAndExtents) {
     ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
     ASSERT_EQ(items->size(), 1u);
     const Item& item = items->front();
-    EXPECT_EQ(item.kind, c.kind) << item_kind_name(item.kind);
+    EXPECT_EQ(item.kind(), c.kind) << item_kind_name(item.kind());
     EXPECT_EQ(test::text_of(src, item.rest), canon(c.text));
-    EXPECT_EQ(item.fn != nullptr, c.kind == K::Fn);
-    EXPECT_EQ(item.impl != nullptr, c.kind == K::Impl);
-    EXPECT_EQ(item.mod != nullptr, c.kind == K::Mod);
+    EXPECT_EQ(item.fn() != nullptr, c.kind == K::Fn);
+    EXPECT_EQ(item.impl() != nullptr, c.kind == K::Impl);
+    EXPECT_EQ(item.mod() != nullptr, c.kind == K::Mod);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(ReaderItem, ItemsFollowOneAnother) {
   Result<std::vector<Item>> items = read_all(src);
   ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
   std::vector<ItemKind> kinds;
-  for (const Item& i : *items) kinds.push_back(i.kind);
+  for (const Item& i : *items) kinds.push_back(i.kind());
   EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Macro, ItemKind::Macro, ItemKind::Fn,
                                           ItemKind::Const, ItemKind::Struct, ItemKind::Impl,
                                           ItemKind::Raw, ItemKind::Static}));
@@ -115,8 +115,8 @@ TEST(ReaderItem, ImplBlockPieces) {
       "}");
   Result<Item> item = parse_item_stream(src.buffer(), src.top());
   ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-  ASSERT_EQ(item->kind, ItemKind::Impl);
-  const ImplBlock& impl = *item->impl;
+  ASSERT_EQ(item->kind(), ItemKind::Impl);
+  const ImplBlock& impl = *item->impl();
   EXPECT_EQ(item->attrs.size(), 1u);
   EXPECT_EQ(src.at(impl.default_token->span()), "1:6");
   EXPECT_EQ(src.at(impl.unsafe_token->span()), "1:14");
@@ -127,17 +127,16 @@ TEST(ReaderItem, ImplBlockPieces) {
   EXPECT_EQ(test::text_of(src, impl.self_ty), canon("S<'a, T>"));
   EXPECT_EQ(test::text_of(src, impl.generics.where_clause), canon("where T: Y"));
   EXPECT_EQ(impl.inner_attrs.size(), 1u);
-  using K = ImplItem::Kind;
-  std::vector<K> kinds;
-  for (const ImplItem& i : impl.items) kinds.push_back(i.kind);
-  EXPECT_EQ(kinds,
-            (std::vector<K>{K::Fn, K::Fn, K::Other, K::Other, K::Other, K::Other, K::Other}));
+  // Only functions with a body are modelled.
+  std::vector<bool> fns;
+  for (const ImplItem& i : impl.items) fns.push_back(i.fn.has_value());
+  EXPECT_EQ(fns, (std::vector<bool>{true, true, false, false, false, false, false}));
   const ImplItem& f = impl.items[0];
   EXPECT_EQ(f.attrs.size(), 1u);
-  EXPECT_EQ(test::text_of(src, f.fn.vis.tokens), canon("pub"));
-  EXPECT_FALSE(f.fn.default_token.has_value());
+  EXPECT_EQ(test::text_of(src, f.fn->vis.tokens), canon("pub"));
+  EXPECT_FALSE(f.fn->default_token.has_value());
   EXPECT_EQ(test::text_of(src, f.tokens), canon("#[b] pub fn f(&self) {}"));
-  EXPECT_EQ(src.at(impl.items[1].fn.default_token->span()), "4:3");
+  EXPECT_EQ(src.at(impl.items[1].fn->default_token->span()), "4:3");
   EXPECT_EQ(test::text_of(src, impl.items[5].rest), canon("fn h();"));
   EXPECT_EQ(test::text_of(src, impl.items[6].rest), canon("default type B = u8;"));
 
@@ -171,10 +170,10 @@ TEST(ReaderItem, ImplHeads) {
     TestSource src(c.text);
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-    ASSERT_EQ(item->kind, ItemKind::Impl);
-    EXPECT_EQ(test::text_of(src, item->impl->generics.params_tokens), canon(c.params));
-    EXPECT_EQ(test::text_of(src, item->impl->trait_path), canon(c.trait_path));
-    EXPECT_EQ(test::text_of(src, item->impl->self_ty), canon(c.self_ty));
+    ASSERT_EQ(item->kind(), ItemKind::Impl);
+    EXPECT_EQ(test::text_of(src, item->impl()->generics.params_tokens), canon(c.params));
+    EXPECT_EQ(test::text_of(src, item->impl()->trait_path), canon(c.trait_path));
+    EXPECT_EQ(test::text_of(src, item->impl()->self_ty), canon(c.self_ty));
   }
 }
 
@@ -183,18 +182,18 @@ TEST(ReaderItem, ModulePieces) {
       "#[a] pub(crate) unsafe mod m { #![x] #![y] fn f() {} mod n { impl S {} } mod o; }");
   Result<Item> item = parse_mod_stream(src.buffer(), src.top());
   ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-  const ModItem& mod = *item->mod;
+  const ModItem& mod = *item->mod();
   EXPECT_EQ(test::text_of(src, mod.vis.tokens), canon("pub(crate)"));
   EXPECT_TRUE(mod.unsafe_token.has_value());
   EXPECT_EQ(mod.name.text, "m");
   ASSERT_TRUE(mod.body.has_value());
   EXPECT_EQ(mod.inner_attrs.size(), 2u);
   ASSERT_EQ(mod.items.size(), 3u);
-  EXPECT_EQ(mod.items[0].kind, ItemKind::Fn);
-  ASSERT_EQ(mod.items[1].kind, ItemKind::Mod);
-  EXPECT_EQ(mod.items[1].mod->items.at(0).kind, ItemKind::Impl);
-  EXPECT_TRUE(mod.items[2].mod->semi.has_value());
-  EXPECT_FALSE(mod.items[2].mod->body.has_value());
+  EXPECT_EQ(mod.items[0].kind(), ItemKind::Fn);
+  ASSERT_EQ(mod.items[1].kind(), ItemKind::Mod);
+  EXPECT_EQ(mod.items[1].mod()->items.at(0).kind(), ItemKind::Impl);
+  EXPECT_TRUE(mod.items[2].mod()->semi.has_value());
+  EXPECT_FALSE(mod.items[2].mod()->body.has_value());
   EXPECT_EQ(src.at(item->span()), "1:1");
 }
 
@@ -264,8 +263,8 @@ TEST(ReaderItem, Visibilities) {
     TestSource src(text);
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-    EXPECT_EQ(test::text_of(src, item->fn->vis.tokens), canon(vis));
-    EXPECT_EQ(item->fn->vis.is_private(), *vis == '\0');
+    EXPECT_EQ(test::text_of(src, item->fn()->vis.tokens), canon(vis));
+    EXPECT_EQ(item->fn()->vis.is_private(), *vis == '\0');
   }
 }
 
@@ -274,17 +273,17 @@ TEST(ReaderItem, DeepReadsTraitAndExternBodies) {
   Result<std::vector<Item>> items = read_all(src);
   ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
   ASSERT_EQ(items->size(), 2u);
-  const ItemBody& t = *items->at(0).body;
+  const ItemBody& t = *items->at(0).body();
   EXPECT_EQ(t.inner_attrs.size(), 1u);
   std::vector<ItemKind> kinds;
-  for (const Item& i : t.items) kinds.push_back(i.kind);
+  for (const Item& i : t.items) kinds.push_back(i.kind());
   EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Raw, ItemKind::Fn, ItemKind::Const}));
   EXPECT_EQ(test::text_of(src, t.head), canon("trait T"));
-  EXPECT_EQ(items->at(1).body->items.size(), 2u);
+  EXPECT_EQ(items->at(1).body()->items.size(), 2u);
   // Without deep reading the bodies are single token trees.
   Result<std::vector<Item>> shallow = read_all(src, false);
   ASSERT_TRUE(shallow.ok());
-  EXPECT_EQ(shallow->at(0).body, nullptr);
+  EXPECT_EQ(shallow->at(0).body(), nullptr);
 }
 
 TEST(ReaderItem, Errors) {
