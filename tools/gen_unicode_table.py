@@ -1,60 +1,70 @@
 #!/usr/bin/env python3
 """Writes src/syntax/unicode_ident_table.inc: the XID_Start, XID_Continue and debug-escaped code
-point ranges.
+point ranges, from the Unicode Character Database files kept in tools/unicode/ (the Unicode
+version is in their first line).
 
-Python's identifier rules are Unicode's XID_Start / XID_Continue (plus `_` as a start), which is
-what Rust identifiers use, so the tables come from `str.isidentifier`:
-  start:    chr(c).isidentifier(), without `_` (the lexer treats `_` itself)
-  continue: ("a" + chr(c)).isidentifier()
+  start:    XID_Start (the lexer treats `_` itself)
+  continue: XID_Continue
+  escaped:  what Rust's char::escape_debug writes as \\u{...}: characters that are not printable
+            (general categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs, the space aside) and the
+            Grapheme_Extend characters
+
 Run from the repository root: python3 tools/gen_unicode_table.py
+To move to another Unicode version, cut new extracts from a full database first (Debian's
+unicode-data package installs one under /usr/share/unicode):
+  python3 tools/gen_unicode_table.py --extract /usr/share/unicode
 """
+import os
+import re
 import sys
-import unicodedata
+
+DATA_DIR = "tools/unicode"
+TABLE = "src/syntax/unicode_ident_table.inc"
+
+# Each extract: the database file it comes from, and the property values it keeps.
+CORE = ("DerivedCoreProperties.txt", "DerivedCoreProperties.txt",
+        {"XID_Start", "XID_Continue", "Grapheme_Extend"})
+CATEGORY = ("extracted/DerivedGeneralCategory.txt", "DerivedGeneralCategory.txt",
+            {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs"})
+
+LINE = re.compile(r"^([0-9A-F]+)(?:\.\.([0-9A-F]+))?\s*;\s*(\w+)")
 
 
-def ranges(pred):
+def read_ranges(path):
+    """Property value -> list of (lo, hi) from a UCD file of `lo..hi ; Value # comment` lines."""
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = LINE.match(line)
+            if m:
+                lo = int(m.group(1), 16)
+                hi = int(m.group(2), 16) if m.group(2) else lo
+                values.setdefault(m.group(3), []).append((lo, hi))
+    return values
+
+
+def version_of(path):
+    """The version in the first line, `# DerivedCoreProperties-15.0.0.txt`."""
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r"-(\d+\.\d+\.\d+)\.txt", f.readline())
+    if not m:
+        sys.exit(f"{path}: no Unicode version in the first line")
+    return m.group(1)
+
+
+def merge(ranges, drop=()):
+    """Sorted, disjoint ranges covering `ranges`, without the code points in `drop`."""
+    points = set()
+    for lo, hi in ranges:
+        points.update(range(lo, hi + 1))
+    points.difference_update(drop)
     out = []
-    start = None
-    for c in range(0x110000):
-        if pred(c):
-            if start is None:
-                start = c
-        elif start is not None:
-            out.append((start, c - 1))
-            start = None
-    if start is not None:
-        out.append((start, 0x10FFFF))
+    for c in sorted(points):
+        if out and out[-1][1] == c - 1:
+            out[-1] = (out[-1][0], c)
+        else:
+            out.append((c, c))
     return out
-
-
-def is_start(c):
-    return c != ord("_") and chr(c).isidentifier()
-
-
-def is_continue(c):
-    return ("a" + chr(c)).isidentifier()
-
-
-# Other_Grapheme_Extend (PropList.txt): marks outside Mn / Me that still extend a grapheme.
-OTHER_GRAPHEME_EXTEND = [
-    (0x09BE, 0x09BE), (0x09D7, 0x09D7), (0x0B3E, 0x0B3E), (0x0B57, 0x0B57), (0x0BBE, 0x0BBE),
-    (0x0BD7, 0x0BD7), (0x0CC2, 0x0CC2), (0x0CD5, 0x0CD6), (0x0D3E, 0x0D3E), (0x0D57, 0x0D57),
-    (0x0DCF, 0x0DCF), (0x0DDF, 0x0DDF), (0x1B35, 0x1B35), (0x200C, 0x200C), (0x302E, 0x302F),
-    (0xFF9E, 0xFF9F), (0x1133E, 0x1133E), (0x11357, 0x11357), (0x114B0, 0x114B0),
-    (0x114BD, 0x114BD), (0x115AF, 0x115AF), (0x11930, 0x11930), (0x1D165, 0x1D165),
-    (0x1D16E, 0x1D172), (0xE0020, 0xE007F),
-]
-
-
-def is_debug_escaped(c):
-    """What Rust's char::escape_debug writes as \\u{...}: characters that are not printable
-    (control, format, surrogate, private use, unassigned, separators other than the space) and
-    grapheme extenders."""
-    if c == 0x20:
-        return False
-    if any(lo <= c <= hi for lo, hi in OTHER_GRAPHEME_EXTEND):
-        return True
-    return unicodedata.category(chr(c)) in ("Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs", "Mn", "Me")
 
 
 def emit(name, rs):
@@ -71,20 +81,50 @@ def emit(name, rs):
     return "\n".join(lines)
 
 
+def extract(ucd_dir):
+    """Writes the trimmed copies of the database files into DATA_DIR: their header, then only
+    the lines of the property values the table needs."""
+    os.makedirs(DATA_DIR, exist_ok=True)
+    for source, name, keep in (CORE, CATEGORY):
+        with open(os.path.join(ucd_dir, source), encoding="utf-8") as f:
+            lines = f.readlines()
+        header = []
+        for line in lines:
+            if not line.startswith("#"):
+                break
+            header.append(line)
+        kept = [line for line in lines if (m := LINE.match(line)) and m.group(3) in keep]
+        with open(os.path.join(DATA_DIR, name), "w", encoding="utf-8") as f:
+            f.writelines(header)
+            f.write(f"# Extract: only the lines of {', '.join(sorted(keep))}"
+                    " (tools/gen_unicode_table.py --extract).\n\n")
+            f.writelines(kept)
+
+
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else "src/syntax/unicode_ident_table.inc"
+    if len(sys.argv) == 3 and sys.argv[1] == "--extract":
+        extract(sys.argv[2])
+        return
+    core_path = os.path.join(DATA_DIR, CORE[1])
+    category_path = os.path.join(DATA_DIR, CATEGORY[1])
+    version = version_of(core_path)
+    if version_of(category_path) != version:
+        sys.exit(f"{DATA_DIR}: the extracts come from different Unicode versions")
+    core = read_ranges(core_path)
+    categories = read_ranges(category_path)
+    unprintable = [r for value in sorted(CATEGORY[2]) for r in categories.get(value, [])]
+    escaped = merge(unprintable + core["Grapheme_Extend"], drop={0x20})
     text = (
-        "// Generated by tools/gen_unicode_table.py from Unicode "
-        f"{unicodedata.unidata_version}; do not edit.\n"
+        f"// Generated by tools/gen_unicode_table.py from Unicode {version}; do not edit.\n"
         "// Sorted, disjoint, inclusive code point ranges.\n"
-        + emit("kXidStart", ranges(is_start))
+        + emit("kXidStart", merge(core["XID_Start"]))
         + "\n\n"
-        + emit("kXidContinue", ranges(is_continue))
+        + emit("kXidContinue", merge(core["XID_Continue"]))
         + "\n\n"
-        + emit("kDebugEscaped", ranges(is_debug_escaped))
+        + emit("kDebugEscaped", escaped)
         + "\n"
     )
-    with open(path, "w") as f:
+    with open(TABLE, "w") as f:
         f.write(text)
 
 
