@@ -144,6 +144,9 @@ TEST(Copies, InvalidCopyNameIsAnErrorAtItsLiteralOthersStillEmitted) {
 TEST(Copies, FaultInTheModuleIsReportedOncePerCopy) {
   Expanded e = expand(use("\"a\", \"b\"", "mod m { const fn f() {} }"));
   EXPECT_EQ(e.error(), "several");
+  // One error for each copy, both at the function's `const`.
+  const std::string refusal = "1:55 unsupported by #[unsafe_target_feature(...)]";
+  EXPECT_EQ(e.errors(), (std::vector<std::string>{refusal, refusal}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 mod functions;
 mod impls;
-mod specialize;
+mod macro_fragments;
 mod modules;
 mod passthrough;
+mod specialize;

@@ -27,11 +27,19 @@ std::vector<FlatToken> Expanded::tokens() const {
   return flatten(out, *source);
 }
 
+std::vector<std::string> Expanded::errors() const {
+  std::vector<std::string> list;
+  for (const CompileErrorReport& e : find_compile_errors(out)) {
+    list.push_back(format(source->position(e.start)) + " " + e.message);
+  }
+  return list;
+}
+
 std::string Expanded::error() const {
-  std::vector<CompileErrorReport> errors = find_compile_errors(out);
-  if (errors.empty()) return "";
-  if (errors.size() > 1) return "several";
-  return format(source->position(errors.front().start)) + " " + errors.front().message;
+  std::vector<std::string> list = errors();
+  if (list.empty()) return "";
+  if (list.size() > 1) return "several";
+  return list.front();
 }
 
 Expanded expand(std::string text) {

@@ -1,6 +1,8 @@
 // Runs the macros over a Rust source text holding one annotated item, for the engine tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +24,10 @@ struct Expanded {
   std::string text() const;
   // Every leaf token of the output with the line:col of its span ({0, 0}: call site).
   std::vector<syntax::FlatToken> tokens() const;
-  // The single compile error of the output as "LINE:COL MESSAGE" ("" when there is none, and
-  // "several" when there are more).
+  // Every compile error of the output as "LINE:COL MESSAGE", in output order.
+  std::vector<std::string> errors() const;
+  // The single compile error of the output ("" when there is none, and "several" when there are
+  // more).
   std::string error() const;
 };
 
@@ -39,5 +43,21 @@ std::string canonical(std::string_view rust);
 
 // The line:col of the first output token with this text, "none" when absent.
 std::string position_of(const Expanded& e, std::string_view text, int occurrence = 0);
+
+// One row of a table of refusals: a source holding one annotated item, and the one error its
+// expansion gives as "LINE:COL MESSAGE".
+struct ErrorCase {
+  const char* name;
+  const char* source;
+  const char* error;
+};
+
+// Names each case of a parameterised table of refusals after its row.
+inline std::string case_name(const ::testing::TestParamInfo<ErrorCase>& info) {
+  return info.param.name;
+}
+
+// The common refusal of the transformations, at a line:col.
+#define UNSUPPORTED_AT(pos) pos " unsupported by #[unsafe_target_feature(...)]"
 
 }  // namespace morvith::testing
