@@ -30,12 +30,6 @@ bool is_whitespace(char32_t c) {
          c == 0x2028 || c == 0x2029;
 }
 
-Delimiter delimiter_of(char c) {
-  return c == '(' || c == ')'   ? Delimiter::Parenthesis
-         : c == '[' || c == ']' ? Delimiter::Bracket
-                                : Delimiter::Brace;
-}
-
 std::string hex(uint32_t v) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;

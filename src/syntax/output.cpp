@@ -21,13 +21,10 @@ Quote& Quote::tokens(std::string_view tmpl, SpanId span) {
       while (i < tmpl.size() && is_ident_char(tmpl[i])) ++i;
       ident(tmpl.substr(start, i - start), span);
     } else if (c == '(' || c == '[' || c == '{') {
-      open(c == '('   ? Delimiter::Parenthesis
-           : c == '[' ? Delimiter::Bracket
-                      : Delimiter::Brace,
-           span);
+      open(delimiter_of(c), span);
       ++i;
     } else if (c == ')' || c == ']' || c == '}') {
-      close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace);
+      close(delimiter_of(c));
       ++i;
     } else if (c == ':' && i + 1 < tmpl.size() && tmpl[i + 1] == ':') {
       punct(':', Spacing::Joint, span);

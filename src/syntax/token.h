@@ -41,7 +41,13 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Bracket, Brace, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
-// The characters of a delimiter (braces for an invisible one).
+// The delimiter of one of `()[]{}`, and the characters of a delimiter (braces for an invisible
+// one).
+inline Delimiter delimiter_of(char c) {
+  return c == '(' || c == ')'   ? Delimiter::Parenthesis
+         : c == '[' || c == ']' ? Delimiter::Bracket
+                                : Delimiter::Brace;
+}
 inline char open_char(Delimiter d) {
   return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
 }
