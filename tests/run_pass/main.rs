@@ -7,3 +7,4 @@ mod macro_fragments;
 mod modules;
 mod passthrough;
 mod specialize;
+mod trait_impls;
