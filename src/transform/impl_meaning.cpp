@@ -1,6 +1,7 @@
 #include "transform/impl_meaning.h"
 
 #include "syntax/printer.h"
+#include "syntax/reader.h"
 
 namespace morvith {
 
@@ -11,6 +12,10 @@ namespace {
 // Past this many definitions inside one another a `Self::Name` is copied as written: only a
 // cycle of definitions, which the compiler refuses anyway, gets that far.
 constexpr int kMaxDefinitionDepth = 16;
+// Group nesting past which a type is taken as written. The reader bounds a type's own nesting,
+// but an array length or a const block argument is one group holding anything, to any depth, and
+// the walks below must not recurse without bound.
+constexpr int kMaxGroupDepth = kMaxNesting;
 
 bool is_path_sep(const Token* t, const Token* end) {
   return end - t >= 2 && t[0].is_punct(':') && t[0].spacing == Spacing::Joint && t[1].is_punct(':');
@@ -59,16 +64,17 @@ bool read_trait_segments(const Tokens& path, std::vector<Token>& segments, bool&
 }
 
 // Whether a type names a lifetime only by elision (`'_`, `&T`) or holds a trait object, looking
-// into its groups.
-bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end) {
+// into its groups. Groups nested too deep to look into count as holding one.
+bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end, int depth = 0) {
   for (; t != end; ++t) {
     if (t->is_punct('\'') && t + 1 != end && t[1].is_keyword("_")) return true;
     if (t->is_punct('&') && (t + 1 == end || !t[1].is_punct('\''))) return true;
     if (t->is_keyword("dyn") || t->is_keyword("impl")) return true;
     if (t->is_group()) {
+      if (depth >= kMaxGroupDepth) return true;
       const Stream& inner = buffer.contents(*t);
       const Token* b = inner.tokens.data();
-      if (has_chosen_lifetimes(buffer, b, b + inner.tokens.size())) return true;
+      if (has_chosen_lifetimes(buffer, b, b + inner.tokens.size(), depth + 1)) return true;
     }
   }
   return false;
@@ -190,16 +196,16 @@ const ImplMeaning::AssocType* ImplMeaning::self_path(const Token* at, const Toke
   return type;
 }
 
-bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end) const {
+bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, int depth) const {
   for (const Token* t = begin; t != end; ++t) {
     if (is_self_type(*t)) {
       size_t taken = 0;
       if (self_path(t, end, taken)) return true;
       if (self_nameable_ && !is_path_sep(t + 1, end)) return true;
-    } else if (t->is_group()) {
+    } else if (t->is_group() && depth < kMaxGroupDepth) {
       const Stream& inner = buffer_.contents(*t);
       const Token* b = inner.tokens.data();
-      if (needs_rewrite(b, b + inner.tokens.size())) return true;
+      if (needs_rewrite(b, b + inner.tokens.size(), depth + 1)) return true;
     }
   }
   return false;
@@ -251,7 +257,7 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
         ++t;
         continue;
       }
-    } else if (t->is_group()) {
+    } else if (t->is_group() && depth < kMaxGroupDepth) {
       const Stream& inner = buffer_.contents(*t);
       const Token* b = inner.tokens.data();
       const Token* e = b + inner.tokens.size();

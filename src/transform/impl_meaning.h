@@ -50,7 +50,9 @@ class ImplMeaning {
   // when it stays as written.
   const AssocType* self_path(const syntax::Token* at, const syntax::Token* end,
                              size_t& taken) const;
-  bool needs_rewrite(const syntax::Token* begin, const syntax::Token* end) const;
+  // Whether [begin, end), `depth` groups deep, holds a `Self` to rewrite; groups past the depth
+  // limit are not looked into.
+  bool needs_rewrite(const syntax::Token* begin, const syntax::Token* end, int depth = 0) const;
   void print_rewritten(syntax::Quote& q, const syntax::Token* begin, const syntax::Token* end,
                        bool whole, int depth) const;
 

@@ -127,5 +127,27 @@ TEST(Meaning, OtherInlineFormsOnUnsafeFnStayAsWritten) {
                                 "unsafe fn f() {}"));
 }
 
+// An array length or a const block is one group holding anything. Nested far past the reader's
+// limit, such a group is taken as written rather than walked without bound.
+TEST(Meaning, DeeplyNestedGroupsInTypesAreTakenAsWritten) {
+  const std::string deep = std::string(100000, '{') + std::string(100000, '}');
+  struct DeepCase {
+    std::string block;
+    const char* expected;  // a piece of the output, in canonical token text
+  };
+  const DeepCase cases[] = {
+      // Too deep to tell whether the self type elides a lifetime: `Self` stays.
+      {"impl S<[u8; " + deep + "]> { fn f(&self) -> Option<Self> {} }",
+       "unsafe fn _impl_f ( & self ) -> Option < Self > ;"},
+      // The shallow `Self` is still written out.
+      {"impl S { fn f(x: [Self; " + deep + "]) {} }", "unsafe fn _impl_f ( x : [ S ;"},
+  };
+  for (const DeepCase& c : cases) {
+    Expanded e = expand(annotated(c.block));
+    EXPECT_EQ(e.error(), "");
+    EXPECT_NE(e.text().find(c.expected), std::string::npos) << c.expected;
+  }
+}
+
 }  // namespace
 }  // namespace morvith::testing
