@@ -162,77 +162,91 @@ Status skip_raw_item(Parser& p) {
   }
 }
 
-// A node of `kind` held as its tokens.
-VerbatimItem verbatim(ItemKind kind) {
-  return VerbatimItem{kind, std::nullopt};
-}
-
-// Reads `read(p)` and gives an item of `kind` held as its tokens.
+// Reads `read(p)` into an item of `kind` held as its tokens.
 template <class Read>
-Result<ItemNode> verbatim_read(Parser& p, ItemKind kind, Read read) {
+Status read_verbatim(Parser& p, ItemNode& node, ItemKind kind, Read read) {
   MV_TRY(read(p));
-  return ItemNode(verbatim(kind));
+  node = VerbatimItem{kind, std::nullopt};
+  return ok_status();
 }
 
-Result<ItemNode> read_raw(Parser& p) {
-  return verbatim_read(p, ItemKind::Raw, skip_raw_item);
+Status read_raw(Parser& p, ItemNode& node) {
+  return read_verbatim(p, node, ItemKind::Raw, skip_raw_item);
 }
 
-Result<ItemNode> read_body_item(Parser& p, ItemPlace place) {
+// The item after its outer attributes and visibility, into `node`; each modelled node is moved
+// once, from its reader into the item.
+Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   const Token* a = p.peek();
   if (!a) return p.expected("expected item");
-  if (peek_macro(p)) return verbatim_read(p, ItemKind::Macro, read_macro_item);
-  if (peek_unmodelled(p, place)) return read_raw(p);
+  if (peek_macro(p)) return read_verbatim(p, node, ItemKind::Macro, read_macro_item);
+  if (peek_unmodelled(p, place)) return read_raw(p, node);
   if (peek_impl_start(p)) {
     Parser::Checkpoint start = p.checkpoint();
-    MV_TRY_ASSIGN(impl, read_impl(p));
-    if (impl) return ItemNode(std::move(*impl));
-    p.rewind(start);
-    return read_raw(p);
+    Result<std::optional<ImplBlock>> impl = read_impl(p);
+    if (!impl.ok()) return std::move(impl).error();
+    if (!*impl) {
+      p.rewind(start);
+      return read_raw(p, node);
+    }
+    node.emplace<ImplBlock>(std::move(**impl));
+    return ok_status();
   }
   std::optional<Token> default_token;
   if (place == ItemPlace::Impl && a->is_keyword("default") && p.peek2() && p.peek2()->is_ident()) {
     default_token = p.next();
   }
   if (peek_fn_start(p)) {
-    MV_TRY_ASSIGN(fn, read_fn(p, place));
-    if (!fn) return ItemNode(verbatim(ItemKind::Raw));
-    fn->default_token = default_token;
-    return ItemNode(std::move(*fn));
+    Result<std::optional<FnItem>> fn = read_fn(p, place);
+    if (!fn.ok()) return std::move(fn).error();
+    if (!*fn) {
+      node = VerbatimItem{ItemKind::Raw, std::nullopt};
+      return ok_status();
+    }
+    (*fn)->default_token = default_token;
+    node.emplace<FnItem>(std::move(**fn));
+    return ok_status();
   }
-  if (default_token) return read_raw(p);  // `default const`, `default type`, ... in an impl
+  if (default_token) return read_raw(p, node);  // `default const`, `default type`, ... in an impl
   if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
-    MV_TRY_ASSIGN(mod, read_mod(p));
-    return ItemNode(std::move(mod));
+    Result<ModItem> mod = read_mod(p);
+    if (!mod.ok()) return std::move(mod).error();
+    node.emplace<ModItem>(std::move(*mod));
+    return ok_status();
   }
-  if (a->is_keyword("use")) return verbatim_read(p, ItemKind::Use, read_use);
+  if (a->is_keyword("use")) return read_verbatim(p, node, ItemKind::Use, read_use);
   if (a->is_keyword("extern") && kw_at(p, 1, "crate")) {
-    return verbatim_read(p, ItemKind::ExternCrate, read_extern_crate);
+    return read_verbatim(p, node, ItemKind::ExternCrate, read_extern_crate);
   }
   if (peek_foreign_mod(p)) {
     MV_TRY_ASSIGN(foreign, read_foreign_mod(p));
-    return ItemNode(std::move(foreign));
+    node = std::move(foreign);
+    return ok_status();
   }
-  if (a->is_keyword("const")) return verbatim_read(p, ItemKind::Const, read_const_or_static);
-  if (a->is_keyword("static")) return verbatim_read(p, ItemKind::Static, read_const_or_static);
-  if (a->is_keyword("struct")) return verbatim_read(p, ItemKind::Struct, read_struct_or_union);
+  if (a->is_keyword("const")) return read_verbatim(p, node, ItemKind::Const, read_const_or_static);
+  if (a->is_keyword("static")) {
+    return read_verbatim(p, node, ItemKind::Static, read_const_or_static);
+  }
+  if (a->is_keyword("struct")) {
+    return read_verbatim(p, node, ItemKind::Struct, read_struct_or_union);
+  }
   if (a->is_keyword("union") && p.peek2() && p.peek2()->is_ident()) {
-    return verbatim_read(p, ItemKind::Union, read_struct_or_union);
+    return read_verbatim(p, node, ItemKind::Union, read_struct_or_union);
   }
-  if (a->is_keyword("enum")) return verbatim_read(p, ItemKind::Enum, read_enum);
-  if (a->is_keyword("type")) return verbatim_read(p, ItemKind::Type, read_type_alias);
+  if (a->is_keyword("enum")) return read_verbatim(p, node, ItemKind::Enum, read_enum);
+  if (a->is_keyword("type")) return read_verbatim(p, node, ItemKind::Type, read_type_alias);
   if (a->is_keyword("trait") || (a->is_keyword("unsafe") && kw_at(p, 1, "trait"))) {
     MV_TRY_ASSIGN(trait, read_trait(p));
-    return ItemNode(std::move(trait));
+    node = std::move(trait);
+    return ok_status();
   }
   return p.expected("expected item");
 }
 
-}  // namespace
-
-Result<Item> read_item(Parser& p, ItemPlace place) {
+// One item with its outer attributes, read in place: an item is large, and a module's items go
+// straight into their vector.
+Status read_item_into(Parser& p, ItemPlace place, Item& item) {
   MV_NESTING_GUARD(p);
-  Item item;
   MV_TRY_ASSIGN(attrs, read_outer_attrs(p));
   item.attrs = std::move(attrs);
   size_t start = p.mark();
@@ -240,11 +254,9 @@ Result<Item> read_item(Parser& p, ItemPlace place) {
   if (!vis.is_private() && peek_impl_start(p)) {
     // The compiler refuses a visible impl block only after expansion; it has no place for a
     // visibility in the model, so it stays raw tokens.
-    MV_TRY_ASSIGN(raw, read_raw(p));
-    item.node = std::move(raw);
+    MV_TRY(read_raw(p, item.node));
   } else {
-    MV_TRY_ASSIGN(node, read_body_item(p, place));
-    item.node = std::move(node);
+    MV_TRY(read_body_item(p, item.node, place));
   }
   item.rest = p.since(start);
   if (auto* fn = std::get_if<FnItem>(&item.node)) fn->vis = vis;
@@ -252,15 +264,20 @@ Result<Item> read_item(Parser& p, ItemPlace place) {
   if (auto* verbatim = std::get_if<VerbatimItem>(&item.node); verbatim && verbatim->body) {
     verbatim->body->head.assign(item.rest.begin(), item.rest.end() - 1);
   }
+  return ok_status();
+}
+
+}  // namespace
+
+Result<Item> read_item(Parser& p, ItemPlace place) {
+  Item item;
+  MV_TRY(read_item_into(p, place, item));
   return item;
 }
 
 Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
   std::vector<Item> items;
-  while (!p.at_end()) {
-    MV_TRY_ASSIGN(item, read_item(p, place));
-    items.push_back(std::move(item));
-  }
+  while (!p.at_end()) MV_TRY(read_item_into(p, place, items.emplace_back()));
   return items;
 }
 

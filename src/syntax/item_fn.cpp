@@ -117,7 +117,8 @@ bool peek_fn_start(const Parser& p) {
 }
 
 Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place) {
-  FnItem fn;
+  std::optional<FnItem> node(std::in_place);  // built in place: a function node is large
+  FnItem& fn = *node;
   Signature& sig = fn.sig;
   size_t start = p.mark();
   if (p.peek_keyword("const")) sig.const_token = p.next();
@@ -153,7 +154,7 @@ Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place) {
   const Stream& body = p.buffer().contents(fn.body);
   fn.body_stream = &body;
   fn.inner_attrs = read_leading_inner_attrs(p.context(), body, fn.body_rest);
-  return std::optional<FnItem>(std::move(fn));
+  return node;
 }
 
 }  // namespace morvith::syntax::detail

@@ -45,7 +45,8 @@ bool peek_impl_start(const Parser& p) {
 }
 
 Result<std::optional<ImplBlock>> read_impl(Parser& p) {
-  ImplBlock impl;
+  std::optional<ImplBlock> node(std::in_place);  // built in place: an impl block node is large
+  ImplBlock& impl = *node;
   if (p.peek_keyword("default")) impl.default_token = p.next();
   if (p.peek_keyword("unsafe")) impl.unsafe_token = p.next();
   MV_TRY_ASSIGN(impl_token, p.parse_keyword("impl"));
@@ -85,7 +86,7 @@ Result<std::optional<ImplBlock>> read_impl(Parser& p) {
     MV_TRY_ASSIGN(item, read_impl_item(inner));
     impl.items.push_back(std::move(item));
   }
-  return std::optional<ImplBlock>(std::move(impl));
+  return node;
 }
 
 }  // namespace morvith::syntax::detail

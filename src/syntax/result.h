@@ -25,7 +25,10 @@ struct SyntaxError {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}            // NOLINT: implicit by design
+  // Implicit by design, so a reader returns its value or its error alike. Values are taken by
+  // reference: nodes are large, and a by-value parameter would move each one twice.
+  Result(const T& value) : value_(value) {}                // NOLINT
+  Result(T&& value) : value_(std::move(value)) {}          // NOLINT
   Result(SyntaxError error) : error_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return value_.has_value(); }
