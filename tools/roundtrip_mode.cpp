@@ -89,8 +89,11 @@ void append_leaves(const LexedSource& source, const Token* begin, const Token* e
   }
 }
 
+// The leaves of an output stream. A group has one span, its open record's, as the compiler gives
+// a group one span: a close delimiter stands where that span's group closes.
 std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
   std::vector<Leaf> leaves;
+  std::vector<syntax::SpanId> open_spans;
   for (const OutToken& r : out.records) {
     LineCol at = source.position(r.span);
     switch (r.kind) {
@@ -110,10 +113,21 @@ std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
         break;
       case OutToken::Kind::Open:
         leaves.push_back(Leaf{'(', std::string(1, open_char(r.delimiter)), false, at});
+        open_spans.push_back(r.span);
         break;
-      case OutToken::Kind::Close:
-        leaves.push_back(Leaf{')', std::string(1, close_char(r.delimiter)), false, at});
+      case OutToken::Kind::Close: {
+        syntax::SpanId open = syntax::kCallSite;
+        if (!open_spans.empty()) {
+          open = open_spans.back();
+          open_spans.pop_back();
+        }
+        LineCol close =
+            syntax::is_call_site(open)
+                ? LineCol{}
+                : source.position(syntax::make_span(syntax::span_token_id(open), SpanPart::Close));
+        leaves.push_back(Leaf{')', std::string(1, close_char(r.delimiter)), false, close});
         break;
+      }
     }
   }
   return leaves;
