@@ -114,20 +114,26 @@ def list_items(expand, path):
     return out, ""
 
 
-def module_body(expand, path, start, end):
+def file_tokens(expand, path):
+    """The tokens of a file: [((line, col), kind, text)], kind as `--tokens` prints it."""
+    out = []
+    for line in run_expand(expand, "--tokens", path).stdout.splitlines():
+        m = re.match(r"(\d+):(\d+) (\S+) ?(.*)", line)
+        if m:  # other lines are the rest of a literal that spans lines
+            out.append(((int(m.group(1)), int(m.group(2))), m.group(3), m.group(4)))
+    return out
+
+
+def module_body(tokens, start, end):
     """The (open, close) positions of the braces of the inline module at start..end."""
-    r = run_expand(expand, "--tokens", path)
     seen_mod = False
     depth = 0
     open_at = None
-    for line in r.stdout.splitlines():
-        at_text, _, rest = line.partition(" ")
-        at = tuple(map(int, at_text.split(":")))
+    for at, kind, text in tokens:
         if at < start or at > end:
             continue
-        kind = rest.split(" ", 1)[0]
         if open_at is None:
-            seen_mod = seen_mod or rest == "ident mod"
+            seen_mod = seen_mod or (kind == "ident" and text == "mod")
             if seen_mod and kind == "open{":
                 open_at = at
                 depth = 1
@@ -139,6 +145,31 @@ def module_body(expand, path, start, end):
             if depth == 0:
                 return open_at, at
     return None
+
+
+def impl_trait_returns(tokens):
+    """Positions of `->` followed by `impl` before the `{` or `;` that ends the signature: a
+    method cannot return `impl Trait` through the companion trait, a known limit of the
+    attribute."""
+    out = []
+    for i in range(len(tokens) - 1):
+        at, kind, text = tokens[i]
+        if not (kind == "punct-joint" and text == "-" and tokens[i + 1][2] == ">"):
+            continue
+        depth = 0
+        for _, k, t in tokens[i + 2:]:
+            if depth == 0 and (k == "open{" or (k.startswith("punct") and t == ";")):
+                break
+            if k.startswith("open"):
+                depth += 1
+            elif k.startswith("close"):
+                depth -= 1
+                if depth < 0:
+                    break
+            elif k == "ident" and t == "impl":
+                out.append(at)
+                break
+    return out
 
 
 def nested_items(expand, path, lines, body):
@@ -197,10 +228,33 @@ def annotate_file(expand, path, attr):
     if found is None:
         return None, err
     lines = open(path, encoding="utf-8").read().split("\n")
+    refused = []
+
+    def select(items):
+        """The items to annotate. An impl block with a method returning `impl Trait` is left
+        alone, as a module holding one is, whose own items are selected instead."""
+        tokens = file_tokens(expand, path)
+        limits = impl_trait_returns(tokens)
+        out = []
+        for s, e, k, n in items:
+            if k not in ANNOTATED_KINDS:
+                continue
+            if not any(s <= at <= e for at in limits):
+                out.append((s, e, k, n))
+            elif k == "mod":
+                body = module_body(tokens, s, e)
+                if body:
+                    out += select(nested_items(expand, path, lines, body))
+            elif k != "fn":
+                refused.append({"line": s[0], "col": s[1], "item": k + " " + n, "message":
+                                "known limit: a method returns `impl Trait`, not annotated"})
+            else:
+                out.append((s, e, k, n))
+        return out
+
     # Annotated items by start position (positions of the file as it is now written).
     annotated = {}
-    pending = [(s, e, k, n) for s, e, k, n in found if k in ANNOTATED_KINDS]
-    refused = []
+    pending = select(found)
     for _ in range(50):
         # Annotate the pending items, the last first, so that earlier positions stay put.
         for s, e, k, n in sorted(pending, reverse=True):
@@ -236,11 +290,11 @@ def annotate_file(expand, path, attr):
                 modules[s] = (k, n, (e[0], e[1] - len(mark)) if e[0] == s[0] else e)
         open(path, "w", encoding="utf-8").write("\n".join(lines))
         # A refused module has its own items annotated instead.
+        tokens = file_tokens(expand, path)
         for s, (_, _, e) in modules.items():
-            body = module_body(expand, path, s, e)
+            body = module_body(tokens, s, e)
             if body:
-                pending += [it for it in nested_items(expand, path, lines, body)
-                            if it[2] in ANNOTATED_KINDS]
+                pending += select(nested_items(expand, path, lines, body))
     open(path, "w", encoding="utf-8").write("\n".join(lines))
     kinds = {}
     for k, _, _ in annotated.values():
@@ -301,10 +355,15 @@ def summary(report):
                 "%s:%s:%s (%s)" % (row["file"], r["line"], r["col"], r["item"]))
     print("  annotated: %d (%s)" % (sum(kinds.values()),
                                    ", ".join("%s %d" % kv for kv in sorted(kinds.items()))))
-    print("  refused by the engine: %d" % sum(len(v) for v in refused.values()))
-    for msg, where in sorted(refused.items(), key=lambda kv: -len(kv[1])):
-        print("    %3d  %s" % (len(where), msg))
-        print("         e.g. %s" % ", ".join(where[:3]))
+    for title, group in (
+            ("refused by the engine", {m: w for m, w in refused.items()
+                                       if not m.startswith("known limit")}),
+            ("left unannotated", {m: w for m, w in refused.items()
+                                  if m.startswith("known limit")})):
+        print("  %s: %d" % (title, sum(len(v) for v in group.values())))
+        for msg, where in sorted(group.items(), key=lambda kv: -len(kv[1])):
+            print("    %3d  %s" % (len(where), msg))
+            print("         e.g. %s" % ", ".join(where[:3]))
     for u in unreadable:
         print("  not read, left as is: " + u)
 
