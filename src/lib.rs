@@ -234,7 +234,8 @@ use proc_macro::TokenStream;
 ///
 /// Such a test runs under `RUSTFLAGS="-C target-feature=+avx2"` (or `-C target-cpu=native` on a
 /// CPU that has it) and is left out otherwise; `sse2` is enabled on every x86_64 target by
-/// default. To test on whatever CPU runs the tests, write a plain `#[test]` that checks with
+/// default. Under several features (`"avx2,fma"`) the gate is
+/// `#[cfg(all(target_feature = "avx2", target_feature = "fma"))]`. To test on whatever CPU runs the tests, write a plain `#[test]` that checks with
 /// `is_x86_feature_detected!` and calls the wrapper.
 ///
 /// # Safety
