@@ -10,8 +10,9 @@
 //!   transformed as above, with items chosen per copy by `#[for_target_feature("...")]`.
 //!
 //! The wrappers are safe to call, but only sound on a CPU that has the features: the `unsafe` in
-//! the attributes' names is the caller's promise. Check the CPU first, as below, and read the
-//! `# Safety` section of each attribute before making a wrapper `pub`.
+//! the attributes' names marks the promise that whoever writes the attribute makes for every
+//! caller. Check the CPU first, as below, and read the `# Safety` section of each attribute
+//! before making a wrapper `pub`.
 //!
 //! ```
 //! # #[cfg(target_arch = "x86_64")] {
