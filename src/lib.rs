@@ -91,7 +91,8 @@ use proc_macro::TokenStream;
 /// costs. Doc comments, `cfg`, `allow`, `deny` and `rustfmt::skip` stay on the wrapper;
 /// `#[inline]` and `#[inline(always)]` become `#[inline]` on the inner function. Arguments must
 /// be plain names or `_`, because the wrapper forwards each by name. An `unsafe fn` is not
-/// wrapped: it only gains `#[target_feature(enable = "...")]`. Forms that cannot be wrapped
+/// wrapped: it only gains `#[target_feature(enable = "...")]`, and an `#[inline(always)]` on it
+/// becomes `#[inline]` (rustc refuses the two together). Forms that cannot be wrapped
 /// (`const fn`, `async fn`, `extern "C" fn`, argument patterns such as `(a, b): (u8, u8)`,
 /// attributes that could change the wrapper's meaning such as `#[must_use]`) are compile errors.
 ///

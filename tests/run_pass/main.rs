@@ -6,3 +6,4 @@ mod impls;
 mod modules;
 mod passthrough;
 mod specialize;
+mod trait_impls;
