@@ -115,15 +115,11 @@ void call_arguments(Quote& q, const ArgumentLists& args) {
   q.close(Delimiter::Parenthesis);
 }
 
-void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
+void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) {
-    q.tokens("#[cfg(target_feature =");
-    feature.emit(q);
-    q.tokens(")]");
-  }
+  if (sorted.test_gate) feature.emit_test_gate(q, arena);
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
@@ -233,7 +229,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   if (impl) {
     impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
   } else {
-    free_form(q, feature, in, *sorted, *args, inner);
+    free_form(q, buffer.arena(), feature, in, *sorted, *args, inner);
   }
   return out;
 }
