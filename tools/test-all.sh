@@ -118,8 +118,7 @@ stage "Rust tests, Debian's rustc 1.63" oldest_rust
 cargo_test_logs+=("$stage_log")
 stage "corpus: the standard library lexes" bash tools/lex-corpus.sh "$build/morvith-expand" "$(library)"
 stage "corpus: items read and print back" bash tools/roundtrip-corpus.sh "$build/morvith-expand"
-# MORVITH_BUILD_DIR names the Debug build here, not the real-crates build.
-stage "real crates through the macros" env -u MORVITH_BUILD_DIR bash tools/real-crates.sh
+stage "real crates through the macros" bash tools/real-crates.sh
 stage "fuzzers, 60 s each" bash tools/fuzz-run.sh 60
 
 # The closing count over the test runners' logs: ctest's "N tests failed out of M" and cargo's
