@@ -17,19 +17,6 @@ using namespace syntax;
 
 namespace {
 
-// The feature text cut at every `,`, every space removed from each piece; empty pieces stay.
-FeatureList feature_list(std::string_view text) {
-  FeatureList list(1);
-  for (char c : text) {
-    if (c == ',') {
-      list.emplace_back();
-    } else if (c != ' ') {
-      list.back() += c;
-    }
-  }
-  return list;
-}
-
 std::string join(const FeatureList& features, char separator) {
   std::string text;
   for (size_t i = 0; i < features.size(); ++i) {

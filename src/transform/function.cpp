@@ -101,10 +101,11 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
                         const ArgumentLists& args, const ImplMeaning& meaning) {
   inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
-  outer_arguments(q, args.outer,
-                  [&](Quote& q, const Tokens& ty) { meaning.print_declared_type(q, ty); });
+  outer_arguments(q, args.outer, [&](Quote& q, const Tokens& ty) {
+    meaning.print_declared_type(q, ty, sig.name);
+  });
   q.close(Delimiter::Parenthesis);
-  meaning.print_declared_output(q, sig.output);
+  meaning.print_declared_output(q, sig.output, sig.name);
   print_where_clause(q, sig.generics);
 }
 
@@ -114,15 +115,11 @@ void call_arguments(Quote& q, const ArgumentLists& args) {
   q.close(Delimiter::Parenthesis);
 }
 
-void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
+void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) {
-    q.tokens("#[cfg(target_feature =");
-    feature.emit(q);
-    q.tokens(")]");
-  }
+  if (sorted.test_gate) feature.emit_test_gate(q, arena);
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
@@ -149,6 +146,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
   impl.meaning.print_trait_import(q);
+  impl.meaning.print_type_aliases(q, sig.name);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
@@ -169,7 +167,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_definitions(q);
+  impl.meaning.print_type_definitions(q, sig.name);
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);
@@ -231,7 +229,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   if (impl) {
     impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
   } else {
-    free_form(q, feature, in, *sorted, *args, inner);
+    free_form(q, buffer.arena(), feature, in, *sorted, *args, inner);
   }
   return out;
 }
