@@ -89,8 +89,7 @@ void append_leaves(const LexedSource& source, const Token* begin, const Token* e
   }
 }
 
-// The leaves of an output stream. A group has one span, its open record's, as the compiler gives
-// a group one span: a close delimiter stands where that span's group closes.
+// The leaves of an output stream; a close delimiter stands where its open record's group closes.
 std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
   std::vector<Leaf> leaves;
   std::vector<syntax::SpanId> open_spans;
@@ -121,11 +120,8 @@ std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
           open = open_spans.back();
           open_spans.pop_back();
         }
-        LineCol close =
-            syntax::is_call_site(open)
-                ? LineCol{}
-                : source.position(syntax::make_span(syntax::span_token_id(open), SpanPart::Close));
-        leaves.push_back(Leaf{')', std::string(1, close_char(r.delimiter)), false, close});
+        leaves.push_back(Leaf{')', std::string(1, close_char(r.delimiter)), false,
+                              source.position(syntax::close_span_for(open))});
         break;
       }
     }

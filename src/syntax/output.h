@@ -28,6 +28,12 @@ struct OutToken {
   std::string_view text;
 };
 
+// The compiler gives a group one span, so a group crosses with its open record's span and a close
+// record has none: the close delimiter stands where the group of that span closes.
+inline SpanId close_span_for(SpanId open) {
+  return is_call_site(open) ? kCallSite : make_span(span_token_id(open), SpanPart::Close);
+}
+
 class OutStream {
  public:
   std::vector<OutToken> records;

@@ -121,6 +121,7 @@ void expand_copy(const LexedSource& input, uint32_t id, Fn& fn) {
 
 template <class Fn>
 void for_each_leaf(const OutStream& out, const LexedSource* input, Fn fn) {
+  std::vector<SpanId> open_spans;
   for (const OutToken& r : out.records) {
     Leaf leaf;
     leaf.span = r.span;
@@ -138,10 +139,18 @@ void for_each_leaf(const OutStream& out, const LexedSource* input, Fn fn) {
         leaf.text = quote_string_literal(r.text);
         break;
       case OutToken::Kind::Open:
-      case OutToken::Kind::Close:
-        leaf = delimiter_leaf(r.kind == OutToken::Kind::Open ? Leaf::Kind::Open : Leaf::Kind::Close,
-                              r.delimiter, r.span);
+        leaf = delimiter_leaf(Leaf::Kind::Open, r.delimiter, r.span);
+        open_spans.push_back(r.span);
         break;
+      case OutToken::Kind::Close: {
+        SpanId open = kCallSite;
+        if (!open_spans.empty()) {
+          open = open_spans.back();
+          open_spans.pop_back();
+        }
+        leaf = delimiter_leaf(Leaf::Kind::Close, r.delimiter, close_span_for(open));
+        break;
+      }
       case OutToken::Kind::Copy:
         if (input) {
           expand_copy(*input, r.id, fn);
