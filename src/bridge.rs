@@ -20,6 +20,7 @@ use crate::wire::{self, Delim, Malformed, Record, Records, TooLarge};
 pub enum Macro {
     UnsafeTargetFeature,
     UnsafeTargetFeatureSpecialize,
+    Dispatch,
 }
 
 #[repr(C)]
@@ -73,6 +74,7 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let kind = match which {
         Macro::UnsafeTargetFeature => wire::MACRO_UNSAFE_TARGET_FEATURE,
         Macro::UnsafeTargetFeatureSpecialize => wire::MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE,
+        Macro::Dispatch => wire::MACRO_DISPATCH,
     };
     let mut out = EngineBuffer(MvBuffer {
         ptr: ptr::null_mut(),

@@ -80,8 +80,13 @@ enum {
   MV_OUT_COPY = 10
 };
 
-/* Which attribute macro is expanded. */
-enum { MV_MACRO_UNSAFE_TARGET_FEATURE = 0, MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1 };
+/* Which macro is expanded. For the function-like `dispatch!` the argument stream is empty and the
+ * item stream is its input. */
+enum {
+  MV_MACRO_UNSAFE_TARGET_FEATURE = 0,
+  MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1,
+  MV_MACRO_DISPATCH = 2
+};
 
 typedef struct mv_slice {
   const uint8_t* ptr;

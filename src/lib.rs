@@ -36,3 +36,9 @@ pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStrea
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
 }
+
+/// A safe function that calls the best of several copies of a function for the CPU it runs on.
+#[proc_macro]
+pub fn dispatch(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::Macro::Dispatch, TokenStream::new(), input)
+}

@@ -1,9 +1,12 @@
 #include "source_expand.h"
 
+#include "dispatch/dispatch.h"
 #include "expand.h"
 #include "item_router.h"
 #include "specialize/specialize.h"
+#include "syntax/cursor.h"
 #include "syntax/printer.h"
+#include "syntax/reader.h"
 
 namespace morvith {
 
@@ -39,6 +42,21 @@ OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
   }
   return call.specialize ? unsafe_target_feature_specialize(buffer, call.args, call.item)
                          : unsafe_target_feature(buffer, call.args, call.item);
+}
+
+std::optional<Stream> find_dispatch(TokenBuffer& buffer, const Tokens& rest) {
+  // `path ! group`, then possibly `;`.
+  size_t bang = 0;
+  while (bang < rest.size() && !rest[bang].is_punct('!')) ++bang;
+  if (bang + 1 >= rest.size() || !rest[bang + 1].is_group()) return std::nullopt;
+  Stream path_tokens{Tokens(rest.begin(), rest.begin() + bang), kCallSite};
+  Cursor c(buffer, path_tokens);
+  Result<Path> path = parse_path(c);
+  if (!path.ok() || !c.at_end()) return std::nullopt;
+  if (!is_path_eq(*path, "dispatch") && !is_path_eq(*path, "morvith_derive::dispatch")) {
+    return std::nullopt;
+  }
+  return Stream{buffer.contents(rest[bang + 1]).tokens, kCallSite};
 }
 
 std::vector<CompileErrorReport> find_compile_errors(const OutStream& out) {

@@ -30,6 +30,12 @@ inline std::optional<AttributeUse> find_use(const syntax::Item& item) {
 // The expansion of one use.
 syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& use);
 
+// A `dispatch!` invocation in item position, written bare or as `morvith_derive::dispatch!`
+// (`rest`: the item's tokens after its outer attributes): the stream between its delimiters, as
+// rustc hands it to the macro.
+std::optional<syntax::Stream> find_dispatch(syntax::TokenBuffer& buffer,
+                                            const syntax::Tokens& rest);
+
 // The compile-error invocations in an output stream (at any depth of built groups).
 struct CompileErrorReport {
   std::string message;

@@ -29,6 +29,7 @@ const OUT_COPY: u8 = 10;
 // Macro kinds (MV_MACRO_*).
 pub const MACRO_UNSAFE_TARGET_FEATURE: u32 = 0;
 pub const MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
+pub const MACRO_DISPATCH: u32 = 2;
 
 /// Token ids stay below this, so every span id `(id + 1) * 4 + part` fits in a `u32`.
 pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;

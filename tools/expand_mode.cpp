@@ -1,8 +1,10 @@
-// `morvith-expand FILE`: the file with every item that carries one of the macro attributes
-// replaced by its expansion, printed as Rust source. Errors of the expansions are printed as
-// `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking attribute.
+// `morvith-expand FILE`: the file with every item that carries one of the macro attributes, and
+// every `dispatch!` invocation, replaced by its expansion, printed as Rust source. Errors of the
+// expansions are printed as `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking
+// attribute.
 #include <iostream>
 
+#include "dispatch/dispatch.h"
 #include "modes.h"
 #include "source_expand.h"
 #include "syntax/cursor.h"
@@ -22,9 +24,10 @@ struct FileExpansion {
   TokenBuffer& buffer;
   int errors = 0;
 
-  void report(const OutStream& out, const AttributeUse& use) {
+  // `call_site`: where a call-site error is reported (the invoking attribute or macro path).
+  void report(const OutStream& out, SpanId call_site) {
     for (const CompileErrorReport& e : find_compile_errors(out)) {
-      SpanId at = is_call_site(e.start) ? use.attr->pound.span() : e.start;
+      SpanId at = is_call_site(e.start) ? call_site : e.start;
       print_error(path, source.position(at), e.message);
       ++errors;
     }
@@ -32,8 +35,19 @@ struct FileExpansion {
 
   void expand(Quote& q, const AttributeUse& use) {
     OutStream out = expand_use(buffer, use);
-    report(out, use);
+    report(out, use.attr->pound.span());
     q.append(out);
+  }
+
+  // A `dispatch!` invocation; false for any other item.
+  bool expand_dispatch(Quote& q, const std::vector<Attribute>& attrs, const Tokens& rest) {
+    std::optional<Stream> input = find_dispatch(buffer, rest);
+    if (!input) return false;
+    OutStream out = dispatch(buffer, *input);
+    report(out, rest.front().span());
+    print(q, attrs);
+    q.append(out);
+    return true;
   }
 
   // Items in order; modules and impl blocks without a use of their own are searched for uses
@@ -42,6 +56,7 @@ struct FileExpansion {
     for (const Item& item : list) {
       if (std::optional<AttributeUse> use = find_use(item)) {
         expand(q, *use);
+      } else if (item.kind == ItemKind::Macro && expand_dispatch(q, item.attrs, item.rest)) {
       } else if (item.kind == ItemKind::Impl) {
         impl_items(q, item);
       } else if (item.kind == ItemKind::Mod && item.mod->body) {
@@ -69,6 +84,8 @@ struct FileExpansion {
     for (const ImplItem& impl_item : block.items) {
       if (std::optional<AttributeUse> use = find_use(impl_item.attrs, impl_item.rest)) {
         expand(q, *use);
+      } else if (impl_item.kind == ImplItem::Kind::Other &&
+                 expand_dispatch(q, impl_item.attrs, impl_item.rest)) {
       } else {
         print(q, impl_item.tokens);
       }

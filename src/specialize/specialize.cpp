@@ -9,6 +9,7 @@
 #include "specialize/args.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
+#include "transform/feature_list.h"
 #include "transform/module.h"
 
 namespace morvith {
@@ -17,32 +18,10 @@ using namespace syntax;
 
 namespace {
 
-// The feature text cut at every `,`, every space removed from each piece; empty pieces stay.
-FeatureList feature_list(std::string_view text) {
-  FeatureList list(1);
-  for (char c : text) {
-    if (c == ',') {
-      list.emplace_back();
-    } else if (c != ' ') {
-      list.back() += c;
-    }
-  }
-  return list;
-}
-
-std::string join(const FeatureList& features, char separator) {
-  std::string text;
-  for (size_t i = 0; i < features.size(); ++i) {
-    if (i > 0) text += separator;
-    text += features[i];
-  }
-  return text;
-}
-
 // `$module _ $features`, the module's name taken without `r#`, each `.` and `-` of the features
 // made `_`: `"sse4.1"` gives `m_sse4_1`.
 std::string copy_name(std::string_view module, const FeatureList& features) {
-  std::string suffix = join(features, '_');
+  std::string suffix = join_features(features, '_');
   for (char& c : suffix) {
     if (c == '.' || c == '-') c = '_';
   }
@@ -89,7 +68,7 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   }
   // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
   // with them is emitted as its features joined by `,`.
-  std::string joined = join(features, ',');
+  std::string joined = join_features(features, ',');
   if (joined == *text) return process_mod(buffer, FeatureLiteral(lit), module, &features, &copy);
   FeatureLiteral rewritten(lit, buffer.arena().save(std::move(joined)));
   return process_mod(buffer, rewritten, module, &features, &copy);

@@ -22,6 +22,7 @@ struct PathSegment {
 };
 
 struct Path {
+  bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   Tokens tokens;  // the path as written

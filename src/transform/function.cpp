@@ -32,10 +32,6 @@ void feature_attribute(Quote& q, const FeatureLiteral& feature) {
   q.tokens(")]");
 }
 
-void separated(Quote& q, const std::vector<OutStream>& items) {
-  q.separated(items, ',', [](Quote& q, const OutStream& s) { q.append(s); });
-}
-
 // The body of the inner function. Kept inner attributes stay at its head; consumed ones are
 // dropped, which needs the body rebuilt around the tokens that follow them.
 void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
@@ -50,35 +46,16 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   q.close(Delimiter::Brace, fn.body.span());
 }
 
-// `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms.
-void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
-  const Signature& sig = fn.sig;
-  print(q, fn.vis.tokens);
-  q.tokens("fn").copy(sig.name);
-  print_generics_declaration(q, sig.generics);
-  q.open(Delimiter::Parenthesis);
-  separated(q, args.outer);
-  q.close(Delimiter::Parenthesis);
-  print(q, sig.output);
-  print_where_clause(q, sig.generics);
-}
-
 // `unsafe fn $inner $generics ($args) $output $where`
 void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
                      const std::vector<OutStream>& args) {
   q.tokens("unsafe fn").ident(inner, sig.name.span());
   print_generics_declaration(q, sig.generics);
   q.open(Delimiter::Parenthesis);
-  separated(q, args);
+  comma_separated(q, args);
   q.close(Delimiter::Parenthesis);
   print(q, sig.output);
   print_where_clause(q, sig.generics);
-}
-
-void call_arguments(Quote& q, const ArgumentLists& args) {
-  q.open(Delimiter::Parenthesis);
-  separated(q, args.call);
-  q.close(Delimiter::Parenthesis);
 }
 
 void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,

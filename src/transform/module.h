@@ -9,11 +9,10 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
+#include "transform/feature_list.h"
 #include "transform/feature_literal.h"
 
 namespace morvith {
-
-using FeatureList = std::vector<std::string>;
 
 // What a specialized copy changes in the module it prints: its name, and an attribute appended
 // after its outer attributes (empty for none).
