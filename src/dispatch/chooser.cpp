@@ -125,10 +125,11 @@ class Chooser {
     q_.tokens(")))]");
   }
 
-  // `path(args)`
+  // `path(args)`, the parentheses on the path's last token so that rustc's errors about the
+  // call (an `unsafe fn` called, a wrong argument type) point at the arm.
   void call(const Arm& arm) {
     q_.copy(arm.path.tokens);
-    call_arguments(q_, args_);
+    call_arguments(q_, args_, arm.path.tokens.back().span());
   }
 
   // `{ return path(args); }`

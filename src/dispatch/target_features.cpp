@@ -10,6 +10,17 @@ namespace {
 #include "dispatch/target_features.inc"
 
 template <size_t N>
+constexpr bool is_sorted(const std::string_view (&names)[N]) {
+  for (size_t i = 1; i < N; ++i) {
+    if (!(names[i - 1] < names[i])) return false;
+  }
+  return true;
+}
+
+// Binary search needs the generated order; a table edited by hand fails here.
+static_assert(is_sorted(kKnownFeatures) && is_sorted(kX86Detected) && is_sorted(kAarch64Detected));
+
+template <size_t N>
 bool contains(const std::string_view (&sorted)[N], std::string_view name) {
   return std::binary_search(std::begin(sorted), std::end(sorted), name);
 }

@@ -84,10 +84,10 @@ void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
   print_where_clause(q, sig.generics);
 }
 
-void call_arguments(Quote& q, const ArgumentLists& args) {
-  q.open(Delimiter::Parenthesis);
+void call_arguments(Quote& q, const ArgumentLists& args, SpanId span) {
+  q.open(Delimiter::Parenthesis, span);
   comma_separated(q, args.call);
-  q.close(Delimiter::Parenthesis);
+  q.close(Delimiter::Parenthesis, span);
 }
 
 }  // namespace morvith

@@ -31,7 +31,8 @@ void comma_separated(syntax::Quote& q, const std::vector<syntax::OutStream>& ite
 // `$vis fn $ident $generics ($outer_args) $output $where`: the signature of a generated safe
 // function that forwards to another.
 void outer_signature(syntax::Quote& q, const syntax::FnItem& fn, const ArgumentLists& args);
-// `($call_args)`: the arguments forwarded by name, in order.
-void call_arguments(syntax::Quote& q, const ArgumentLists& args);
+// `($call_args)`: the arguments forwarded by name, in order; the parentheses on `span`.
+void call_arguments(syntax::Quote& q, const ArgumentLists& args,
+                    syntax::SpanId span = syntax::kCallSite);
 
 }  // namespace morvith

@@ -5,4 +5,5 @@ mod functions;
 mod impls;
 mod specialize;
 mod modules;
+mod dispatch;
 mod passthrough;
