@@ -17,7 +17,7 @@ SyntaxError unsupported_at(const Token& t) {
   return SyntaxError::at(t.span(), kUnsupported);
 }
 
-// Rows 1 to 4 of the refusals: markers the inner `unsafe fn` cannot carry or forward.
+// Markers the inner `unsafe fn` cannot carry or forward, refused before any argument.
 Status check_signature(const Signature& sig) {
   if (sig.const_token) return unsupported_at(*sig.const_token);
   if (sig.async_token) return unsupported_at(*sig.async_token);
@@ -46,15 +46,33 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   q.close(Delimiter::Brace, fn.body.span());
 }
 
-// `unsafe fn $inner $generics ($args) $output $where`
-void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
-                     const std::vector<OutStream>& args) {
+// `unsafe fn $inner $generics`
+void inner_head(Quote& q, const Signature& sig, std::string_view inner) {
   q.tokens("unsafe fn").ident(inner, sig.name.span());
   print_generics_declaration(q, sig.generics);
+}
+
+// `unsafe fn $inner $generics ($inner_args) $output $where`
+void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
+                     const std::vector<OutStream>& args) {
+  inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
   comma_separated(q, args);
   q.close(Delimiter::Parenthesis);
   print(q, sig.output);
+  print_where_clause(q, sig.generics);
+}
+
+// The companion trait's `unsafe fn $inner $generics ($outer_args) $output $where`, its types
+// meaning what they mean in the impl block.
+void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
+                        const ArgumentLists& args, const ImplMeaning& meaning) {
+  inner_head(q, sig, inner);
+  q.open(Delimiter::Parenthesis);
+  outer_arguments(q, args.outer,
+                  [&](Quote& q, const Tokens& ty) { meaning.print_declared_type(q, ty); });
+  q.close(Delimiter::Parenthesis);
+  meaning.print_declared_output(q, sig.output);
   print_where_clause(q, sig.generics);
 }
 
@@ -69,7 +87,7 @@ void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   }
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
-  q.open(Delimiter::Brace);
+  q.open(Delimiter::Brace, in.fn.body.span());
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);
@@ -78,7 +96,7 @@ void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   print_generics_turbofish(q, sig.generics);
   call_arguments(q, args);
   q.tokens("}");
-  q.close(Delimiter::Brace);
+  q.close(Delimiter::Brace, in.fn.body.span());
 }
 
 void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
@@ -91,14 +109,16 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   q.tokens("#[inline(always)]");
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
-  q.open(Delimiter::Brace);
+  q.open(Delimiter::Brace, in.fn.body.span());
+  impl.meaning.print_trait_import(q);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
   print_generics_declaration(q, impl.generics);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  inner_signature(q, sig, inner, args.outer);
+  impl.meaning.print_type_declarations(q);
+  declared_signature(q, sig, inner, args, impl.meaning);
   q.tokens(";");
   q.close(Delimiter::Brace);
 
@@ -111,6 +131,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
+  impl.meaning.print_type_definitions(q);
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);
@@ -124,7 +145,25 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print_generics_turbofish(q, sig.generics);
   call_arguments(q, args);
   q.tokens("}");
-  q.close(Delimiter::Brace);
+  q.close(Delimiter::Brace, in.fn.body.span());
+}
+
+// An `unsafe fn` as written, with the feature attribute in front. rustc refuses
+// `#[inline(always)]` beside `#[target_feature]`, so it becomes `#[inline]` on the spans of the
+// user's attribute.
+void passthrough_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
+                      const FunctionInput& in) {
+  feature_attribute(q, feature);
+  for (const Attribute& attr : in.attrs) {
+    if (is_inline_always(buffer, attr)) {
+      q.copy(attr.pound).open(Delimiter::Bracket, attr.bracket.span());
+      print(q, attr.path.tokens);
+      q.close(Delimiter::Bracket, attr.bracket.span());
+    } else {
+      print(q, attr);
+    }
+  }
+  print(q, in.rest);
 }
 
 }  // namespace
@@ -136,9 +175,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   const Signature& sig = in.fn.sig;
 
   if (sig.unsafe_token) {
-    feature_attribute(q, feature);
-    print(q, in.attrs);
-    print(q, in.rest);
+    passthrough_form(q, buffer, feature, in);
     return out;
   }
 

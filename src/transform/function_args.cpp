@@ -28,6 +28,10 @@ Status check_typed(const FnArg& arg, const char* unsupported) {
   return ok_status();
 }
 
+void as_written(Quote& q, const Tokens& ty) {
+  print(q, ty);
+}
+
 }  // namespace
 
 Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnArg>& args,
@@ -35,8 +39,9 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
   ArgumentLists lists;
   for (size_t i = 0; i < args.size(); ++i) {
     const FnArg& arg = args[i];
-    OutStream outer, inner, call;
-    Quote o(outer), in(inner), c(call);
+    OuterArgument outer;
+    OutStream inner, call;
+    Quote o(outer.head), in(inner), c(call);
     if (arg.kind == FnArg::Kind::Receiver) {
       MV_TRY(check_receiver(arg, has_impl, unsupported));
       // `mut self` binds the receiver mutably only inside the body: the outer function (and the
@@ -51,14 +56,15 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
     } else {
       MV_TRY(check_typed(arg, unsupported));
       if (arg.pat.kind == Pattern::Kind::Ident) {
-        o.copy(arg.pat.ident).copy(*arg.colon).copy(arg.ty);
+        o.copy(arg.pat.ident).copy(*arg.colon);
         c.copy(arg.pat.ident);
       } else {
         std::string_view name = buffer.arena().save("__arg_" + std::to_string(i) + "__");
         SpanId span = arg.pat.underscore.span();
-        o.ident(name, span).copy(*arg.colon).copy(arg.ty);
+        o.ident(name, span).copy(*arg.colon);
         c.ident(name, span);
       }
+      outer.ty = &arg.ty;
       in.copy(arg.tokens);
     }
     lists.outer.push_back(std::move(outer));
@@ -75,11 +81,11 @@ void comma_separated(Quote& q, const std::vector<OutStream>& items) {
 void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
   const Signature& sig = fn.sig;
   print(q, fn.vis.tokens);
-  q.tokens("fn").copy(sig.name);
+  q.copy(sig.fn_token).copy(sig.name);
   print_generics_declaration(q, sig.generics);
-  q.open(Delimiter::Parenthesis);
-  comma_separated(q, args.outer);
-  q.close(Delimiter::Parenthesis);
+  q.open(Delimiter::Parenthesis, sig.paren.span());
+  outer_arguments(q, args.outer, as_written);
+  q.close(Delimiter::Parenthesis, sig.paren.span());
   print(q, sig.output);
   print_where_clause(q, sig.generics);
 }

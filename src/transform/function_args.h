@@ -11,9 +11,15 @@
 
 namespace morvith {
 
+// An argument of the outer signature: a receiver as written, or `name :` and the type.
+struct OuterArgument {
+  syntax::OutStream head;
+  const syntax::Tokens* ty = nullptr;  // null for a receiver
+};
+
 struct ArgumentLists {
-  // One output stream per argument, joined with `,` by the templates.
-  std::vector<syntax::OutStream> outer;
+  // One entry per argument, joined with `,` by the templates.
+  std::vector<OuterArgument> outer;
   std::vector<syntax::OutStream> inner;
   std::vector<syntax::OutStream> call;
 };
@@ -28,9 +34,21 @@ syntax::Result<ArgumentLists> walk_arguments(syntax::TokenBuffer& buffer,
 // One output stream per element, joined with `,`.
 void comma_separated(syntax::Quote& q, const std::vector<syntax::OutStream>& items);
 
-// `$vis fn $ident $generics ($outer_args) $output $where`: the signature of a generated safe
-// function that forwards to another.
+// The outer argument list; the companion trait's declaration writes each type as `declare` does.
+template <class Declare>
+void outer_arguments(syntax::Quote& q, const std::vector<OuterArgument>& args, Declare declare) {
+  q.separated(args, ',', [&](syntax::Quote& q, const OuterArgument& arg) {
+    q.append(arg.head);
+    if (arg.ty) declare(q, *arg.ty);
+  });
+}
+
+// `$vis fn $ident $generics ($outer_args) $output $where`: the signature of a safe function that
+// forwards its arguments to another. The `fn` token and the argument parentheses carry the user's
+// spans, so that the compiler lints the generated function (dead code, missing docs) as the
+// function the user wrote.
 void outer_signature(syntax::Quote& q, const syntax::FnItem& fn, const ArgumentLists& args);
+
 // `($call_args)`: the arguments forwarded by name, in order; the parentheses on `span`.
 void call_arguments(syntax::Quote& q, const ArgumentLists& args,
                     syntax::SpanId span = syntax::kCallSite);

@@ -170,9 +170,11 @@ TEST(FunctionSpans, DerivedIdentifiersCarryTheirInputSpans) {
   EXPECT_EQ(position_of(e, "__arg_1__"), "3:18");  // the `_`
   // `self` in the call: the receiver's `self` token.
   EXPECT_EQ(position_of(e, "self", 3), "3:12");
-  // Tokens the templates add carry the call site.
+  // Tokens the templates add carry the call site, but the outer function's `fn` is the user's,
+  // so that the compiler lints it as the user's function.
   EXPECT_EQ(position_of(e, "inline"), "0:0");
-  EXPECT_EQ(position_of(e, "fn"), "0:0");
+  EXPECT_EQ(position_of(e, "fn"), "3:5");
+  EXPECT_EQ(position_of(e, "fn", 1), "0:0");  // the companion trait's
   // Copied pieces keep theirs: the feature literal and the name.
   EXPECT_EQ(position_of(e, "\"avx2\""), "1:25");
   EXPECT_EQ(position_of(e, "go"), "3:8");

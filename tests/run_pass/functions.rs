@@ -13,6 +13,7 @@ fn add(mut x: u32, ref y: u32) -> u32 {
 
 // A lifetime parameter with a late-bound use: the call must not name it.
 #[unsafe_target_feature("sse2")]
+#[allow(clippy::needless_lifetimes)]
 fn first<'a, T>(values: &'a [T]) -> &'a T {
     &values[0]
 }

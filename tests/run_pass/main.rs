@@ -3,7 +3,8 @@
 
 mod functions;
 mod impls;
-mod specialize;
 mod modules;
 mod dispatch;
 mod passthrough;
+mod specialize;
+mod trait_impls;
