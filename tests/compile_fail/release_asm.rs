@@ -24,13 +24,20 @@ fn assembly(out: &Path, macros: &Path, name: &str, target_feature: Option<&str>)
     let mut extern_arg = std::ffi::OsString::from("morvith_derive=");
     extern_arg.push(macros);
     let mut cmd = Command::new(rustc_program());
-    cmd.args(["--edition", "2021", "--crate-type", "lib", "--crate-name", name])
-        .args(["-C", "opt-level=3", "-C", "codegen-units=1", "--emit"])
-        .arg(format!("asm={}", asm.display()))
-        .arg("--extern")
-        .arg(extern_arg)
-        .arg(&fixture)
-        .stdin(Stdio::null());
+    cmd.args([
+        "--edition",
+        "2021",
+        "--crate-type",
+        "lib",
+        "--crate-name",
+        name,
+    ])
+    .args(["-C", "opt-level=3", "-C", "codegen-units=1", "--emit"])
+    .arg(format!("asm={}", asm.display()))
+    .arg("--extern")
+    .arg(extern_arg)
+    .arg(&fixture)
+    .stdin(Stdio::null());
     if let Some(features) = target_feature {
         cmd.arg("-C").arg(format!("target-feature={}", features));
     }
@@ -53,13 +60,27 @@ fn release_build_with_the_features_calls_their_copy_directly() {
     let enabled = assembly(&out, &macros, "enabled", Some("+avx2,+fma"));
     let body = function_body(&enabled, "morvith_dispatched");
     assert!(body.contains("morvith_copy_avx2_fma"), "{}", body);
-    for left_out in ["morvith_copy_sse4_1", "morvith_copy_scalar", "std_detect", "cpuid"] {
-        assert!(!body.contains(left_out), "`{}` left in:\n{}", left_out, body);
+    for left_out in [
+        "morvith_copy_sse4_1",
+        "morvith_copy_scalar",
+        "std_detect",
+        "cpuid",
+    ] {
+        assert!(
+            !body.contains(left_out),
+            "`{}` left in:\n{}",
+            left_out,
+            body
+        );
     }
 
     let plain = assembly(&out, &macros, "plain", None);
     let body = function_body(&plain, "morvith_dispatched");
-    for copy in ["morvith_copy_avx2_fma", "morvith_copy_sse4_1", "morvith_copy_scalar"] {
+    for copy in [
+        "morvith_copy_avx2_fma",
+        "morvith_copy_sse4_1",
+        "morvith_copy_scalar",
+    ] {
         assert!(body.contains(copy), "`{}` missing in:\n{}", copy, body);
     }
     assert!(body.contains("std_detect"), "{}", body);

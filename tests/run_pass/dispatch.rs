@@ -40,46 +40,50 @@ mod free {
     #[unsafe_target_feature("avx2,fma")]
     pub mod avx2_fma {
         use super::*;
-        pub fn total<'a, T: Weight>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
+        pub fn total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
         where
-            T: 'a,
+            T: Weight + 'a,
         {
             *scale += 1;
-            (items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias, Chosen::Avx2Fma)
+            (
+                items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
+                Chosen::Avx2Fma,
+            )
         }
     }
 
     #[unsafe_target_feature("sse4.1")]
     pub mod sse4_1 {
         use super::*;
-        pub fn total<'a, T: Weight>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
+        pub fn total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
         where
-            T: 'a,
+            T: Weight + 'a,
         {
             *scale += 1;
-            (items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias, Chosen::Sse41)
+            (
+                items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
+                Chosen::Sse41,
+            )
         }
     }
 
-    pub fn scalar_total<'a, T: Weight>(
-        items: &'a [T],
-        scale: &mut u32,
-        _: u8,
-        bias: u32,
-    ) -> (u32, Chosen)
+    pub fn scalar_total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
     where
-        T: 'a,
+        T: Weight + 'a,
     {
         *scale += 1;
-        (items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias, Chosen::Scalar)
+        (
+            items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
+            Chosen::Scalar,
+        )
     }
 
     dispatch! {
         /// References, a slice, generics with a lifetime, a where clause, `_` and `mut` arguments.
         #[must_use]
-        pub fn total<'a, T: Weight>(items: &'a [T], scale: &mut u32, _: u8, mut bias: u32) -> (u32, Chosen)
+        pub fn total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, mut bias: u32) -> (u32, Chosen)
         where
-            T: 'a,
+            T: Weight + 'a,
         {
             "avx2, fma" => avx2_fma::total,
             "sse4.1" => sse4_1::total,
