@@ -38,11 +38,13 @@ mod bench {
             .fold(f64::INFINITY, f64::min)
     }
 
-    fn measure(len: usize, calls: u32, direct: fn(&[f32], &[f32]) -> f32) {
+    type Dot = fn(&[f32], &[f32]) -> f32;
+
+    fn measure(len: usize, calls: u32, direct: Dot) {
         let a: Vec<f32> = (0..len).map(|i| i as f32 * 0.5).collect();
         let b: Vec<f32> = (0..len).map(|i| 1.0 - i as f32 * 0.25).collect();
         let mut sink = 0.0f32;
-        let mut run = |f: fn(&[f32], &[f32]) -> f32| {
+        let mut run = |f: Dot| {
             per_call(calls, || {
                 // SAFETY: reads and writes of valid local places.
                 let (x, y) = unsafe {
@@ -67,7 +69,7 @@ mod bench {
     }
 
     pub fn main() {
-        let (name, direct): (&str, fn(&[f32], &[f32]) -> f32) =
+        let (name, direct): (&str, Dot) =
             if is_x86_feature_detected!("avx2") && is_x86_feature_detected!("fma") {
                 ("kernel_avx2_fma::dot", kernel_avx2_fma::dot)
             } else {
