@@ -29,24 +29,31 @@ Status check_signature(const Signature& sig) {
 }
 
 Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
+  MV_TRY_ASSIGN(in, read_dispatch(buffer, input));
+  const FnItem& fn = *in.item.fn;
+  // Receivers are forwarded wherever the function stands: outside an impl block rustc refuses
+  // `self` itself.
+  MV_TRY_ASSIGN(args, walk_arguments(buffer, fn.sig.args, true, kUnsupportedHere));
+  OutStream out;
+  Quote q(out);
+  print(q, in.item.attrs);
+  outer_signature(q, fn, args);
+  emit_chooser(q, buffer.arena(), in.arms, args, fn.body.span());
+  return out;
+}
+
+}  // namespace
+
+Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   MV_TRY_ASSIGN(item, parse_item_stream(buffer, input));
   if (item.kind != ItemKind::Fn) {
     SpanId at = item.rest.empty() ? kCallSite : item.rest.front().span();
     return SyntaxError::at(at, "expected a function whose body lists the arms");
   }
-  const FnItem& fn = *item.fn;
-  MV_TRY(check_signature(fn.sig));
-  MV_TRY_ASSIGN(args, walk_arguments(buffer, fn.sig.args, true, kUnsupportedHere));
-  MV_TRY_ASSIGN(arms, read_arms(buffer, fn.body));
-  OutStream out;
-  Quote q(out);
-  print(q, item.attrs);
-  outer_signature(q, fn, args);
-  emit_chooser(q, buffer.arena(), arms, args, fn.body.span());
-  return out;
+  MV_TRY(check_signature(item.fn->sig));
+  MV_TRY_ASSIGN(arms, read_arms(buffer, item.fn->body));
+  return DispatchInput{std::move(item), std::move(arms)};
 }
-
-}  // namespace
 
 OutStream dispatch(TokenBuffer& buffer, const Stream& input) {
   Result<OutStream> out = expand(buffer, input);

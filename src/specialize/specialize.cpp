@@ -18,16 +18,6 @@ using namespace syntax;
 
 namespace {
 
-// `$module _ $features`, the module's name taken without `r#`, each `.` and `-` of the features
-// made `_`: `"sse4.1"` gives `m_sse4_1`.
-std::string copy_name(std::string_view module, const FeatureList& features) {
-  std::string suffix = join_features(features, '_');
-  for (char& c : suffix) {
-    if (c == '.' || c == '-') c = '_';
-  }
-  return std::string(module) + "_" + suffix;
-}
-
 // The module's name came from the compiler as an identifier, so only the part of a copy name
 // taken from the features needs checking: ASCII letters, digits and `_`.
 bool is_identifier_suffix(std::string_view text) {
@@ -75,6 +65,14 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
 }
 
 }  // namespace
+
+std::string copy_name(std::string_view module, const FeatureList& features) {
+  std::string suffix = join_features(features, '_');
+  for (char& c : suffix) {
+    if (c == '.' || c == '-') c = '_';
+  }
+  return std::string(module) + "_" + suffix;
+}
 
 OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& args,
                                            const Stream& item) {

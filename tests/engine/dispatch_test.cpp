@@ -2,8 +2,10 @@
 // and where its refusals anchor (the compile-fail fixtures show the same through rustc).
 #include <gtest/gtest.h>
 
+#include "dispatch/copy_check.h"
 #include "dispatch/target_features.h"
 #include "support/expansion.h"
+#include "syntax/reader.h"
 
 namespace morvith::testing {
 namespace {
@@ -174,6 +176,47 @@ const ErrorCase kArmErrors[] = {
 
 INSTANTIATE_TEST_SUITE_P(All, ArmErrors, ::testing::ValuesIn(kArmErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The warnings of the copy check over `source`, one "LINE:COL MESSAGE" each.
+std::vector<std::string> copy_warnings(const std::string& source) {
+  syntax::LexError lex_error;
+  std::unique_ptr<syntax::LexedSource> src = syntax::LexedSource::lex(source, &lex_error);
+  if (!src) return {"does not lex: " + lex_error.message};
+  syntax::TokenBuffer buffer(*src);
+  syntax::Cursor c(buffer, src->top());
+  auto items = syntax::parse_items(c);
+  if (!items.ok()) return {"does not read: " + items.error().message};
+  std::vector<std::string> out;
+  for (const ArmCopyMismatch& m : check_dispatch_copies(buffer, *items)) {
+    syntax::LineCol at = src->position(m.at);
+    out.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " + m.message);
+  }
+  return out;
+}
+
+TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
+  const std::string source =
+      "#[unsafe_target_feature_specialize(\"sse2\", \"avx2, fma\", \"sse4.1\")]\n"
+      "mod kernel { pub fn dot() {} }\n"
+      "mod outer {\n"
+      "dispatch! { fn good() { \"fma,avx2\" => kernel_avx2_fma::dot, \"sse4.1\" => "
+      "crate::kernel_sse4_1::dot, \"sse2\" => kernel_sse2::dot, _ => scalar::dot } }\n"
+      "dispatch! { fn typo() { \"avx2\" => kernel_sse2::dot, _ => kernel_sse4_1::dot } }\n"
+      "}\n"
+      "impl S { morvith_derive::dispatch! { fn m(&self) { \"avx2\" => kernel_avx2_fma::dot, "
+      "_ => Self::f } } }\n"
+      "// Not a copy of a specialized module of this file: nothing to compare.\n"
+      "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n";
+  EXPECT_EQ(copy_warnings(source),
+            (std::vector<std::string>{
+                "5:25 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
+                "\"sse2\": an arm must check exactly the features of the copy it calls",
+                "5:53 the `_` arm is called with no check, but its path names the copy of module "
+                "`kernel` for \"sse4.1\"",
+                "7:52 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
+                "\"avx2,fma\": an arm must check exactly the features of the copy it calls",
+            }));
+}
 
 }  // namespace
 }  // namespace morvith::testing
