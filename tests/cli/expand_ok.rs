@@ -17,3 +17,16 @@ impl S {
     #[unsafe_target_feature("avx2")]
     unsafe fn raw(&self) {}
 }
+
+morvith_derive::dispatch! {
+    pub fn chosen(x: u32) -> u32 {
+        "avx2" => k_avx2::f,
+        _ => scalar_f,
+    }
+}
+
+impl S {
+    dispatch! {
+        fn method(&self) -> u8 { _ => Self::scalar }
+    }
+}
