@@ -37,33 +37,31 @@ mod free {
         }
     }
 
-    #[unsafe_target_feature("avx2,fma")]
-    pub mod avx2_fma {
-        use super::*;
-        pub fn total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
-        where
-            T: Weight + 'a,
-        {
-            *scale += 1;
-            (
-                items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
-                Chosen::Avx2Fma,
-            )
-        }
+    /// The work every copy shares; each copy adds which copy it is.
+    pub fn weigh<T: Weight>(items: &[T], scale: &mut u32, bias: u32) -> u32 {
+        *scale += 1;
+        items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias
     }
 
-    #[unsafe_target_feature("sse4.1")]
-    pub mod sse4_1 {
+    /// Copies `totals_avx2_fma` and `totals_sse4_1`.
+    #[unsafe_target_feature_specialize("avx2,fma", "sse4.1")]
+    pub mod totals {
         use super::*;
+
+        #[for_target_feature("fma")]
+        fn chosen() -> Chosen {
+            Chosen::Avx2Fma
+        }
+        #[for_target_feature("sse4.1")]
+        fn chosen() -> Chosen {
+            Chosen::Sse41
+        }
+
         pub fn total<'a, T>(items: &'a [T], scale: &mut u32, _: u8, bias: u32) -> (u32, Chosen)
         where
             T: Weight + 'a,
         {
-            *scale += 1;
-            (
-                items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
-                Chosen::Sse41,
-            )
+            (weigh(items, scale, bias), chosen())
         }
     }
 
@@ -71,11 +69,7 @@ mod free {
     where
         T: Weight + 'a,
     {
-        *scale += 1;
-        (
-            items.iter().map(|x| x.weight()).sum::<u32>() * *scale + bias,
-            Chosen::Scalar,
-        )
+        (weigh(items, scale, bias), Chosen::Scalar)
     }
 
     dispatch! {
@@ -85,8 +79,8 @@ mod free {
         where
             T: Weight + 'a,
         {
-            "avx2, fma" => avx2_fma::total,
-            "sse4.1" => sse4_1::total,
+            "avx2, fma" => totals_avx2_fma::total,
+            "sse4.1" => totals_sse4_1::total,
             _ => scalar_total,
         }
     }
