@@ -11,7 +11,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
-        bytes futures-util log itoa smallvec strsim rustc-demangle"
+        bytes futures-util log itoa smallvec strsim rustc-demangle adler aho-corasick blake2b-simd
+        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode"
 for c in $crates; do packages="$packages librust-$c-dev"; done
 
 missing=""

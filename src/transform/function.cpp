@@ -69,10 +69,11 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
                         const ArgumentLists& args, const ImplMeaning& meaning) {
   inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
-  outer_arguments(q, args.outer,
-                  [&](Quote& q, const Tokens& ty) { meaning.print_declared_type(q, ty); });
+  outer_arguments(q, args.outer, [&](Quote& q, const Tokens& ty) {
+    meaning.print_declared_type(q, ty, sig.name);
+  });
   q.close(Delimiter::Parenthesis);
-  meaning.print_declared_output(q, sig.output);
+  meaning.print_declared_output(q, sig.output, sig.name);
   print_where_clause(q, sig.generics);
 }
 
@@ -111,6 +112,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
   impl.meaning.print_trait_import(q);
+  impl.meaning.print_type_aliases(q, sig.name);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
@@ -131,7 +133,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_definitions(q);
+  impl.meaning.print_type_definitions(q, sig.name);
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);

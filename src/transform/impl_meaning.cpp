@@ -58,20 +58,48 @@ bool read_trait_segments(const Tokens& path, std::vector<Token>& segments, bool&
   }
 }
 
-// Whether a type names a lifetime only by elision (`'_`, `&T`) or holds a trait object, looking
-// into its groups.
-bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end) {
+// Whether tokens name a lifetime only by elision (`'_`, `&T`), or with `objects`, hold a trait
+// object, whose lifetime is chosen by where it stands. Looks into groups.
+bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end, bool objects) {
   for (; t != end; ++t) {
     if (t->is_punct('\'') && t + 1 != end && t[1].is_keyword("_")) return true;
     if (t->is_punct('&') && (t + 1 == end || !t[1].is_punct('\''))) return true;
-    if (t->is_keyword("dyn") || t->is_keyword("impl")) return true;
+    if (objects && (t->is_keyword("dyn") || t->is_keyword("impl"))) return true;
     if (t->is_group()) {
       const Stream& inner = buffer.contents(*t);
       const Token* b = inner.tokens.data();
-      if (has_chosen_lifetimes(buffer, b, b + inner.tokens.size())) return true;
+      if (has_chosen_lifetimes(buffer, b, b + inner.tokens.size(), objects)) return true;
     }
   }
   return false;
+}
+
+// `Name` in upper camel case (`Item`, `BlockSize`; not `N` or `SIZE`), the form of a type's name
+// rather than a constant's.
+bool is_camel_case(std::string_view name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
+}
+
+// Calls `each` for every token of [begin, end) and of the groups inside, to any depth, without
+// recursion: a body may nest deeper than the stack allows.
+template <class Each>
+void for_each_token(TokenBuffer& buffer, const Token* begin, const Token* end, Each each) {
+  std::vector<std::pair<const Token*, const Token*>> pending{{begin, end}};
+  while (!pending.empty()) {
+    auto [t, e] = pending.back();
+    pending.pop_back();
+    each(t, e);
+    for (; t != e; ++t) {
+      if (!t->is_group()) continue;
+      const Stream& inner = buffer.contents(*t);
+      const Token* b = inner.tokens.data();
+      pending.emplace_back(b, b + inner.tokens.size());
+    }
+  }
 }
 
 // Past the references in front of a type: `&`, `&&`, lifetimes, `mut`.
@@ -100,6 +128,21 @@ bool has_top_level_plus(const Token* t, const Token* end) {
   return false;
 }
 
+// Whether `tokens` name one of the parameters of `generics`, looking into groups.
+bool names_a_parameter(TokenBuffer& buffer, const Tokens& tokens, const Generics& generics) {
+  bool found = false;
+  for_each_token(buffer, tokens.data(), tokens.data() + tokens.size(),
+                 [&](const Token* t, const Token* e) {
+                   for (; t != e && !found; ++t) {
+                     if (!t->is_ident()) continue;
+                     for (const GenericParam& param : generics.params) {
+                       found |= t->text == param.name.back().text;
+                     }
+                   }
+                 });
+  return found;
+}
+
 }  // namespace
 
 ImplMeaning::ImplMeaning(TokenBuffer& buffer, const ImplBlock& block)
@@ -107,28 +150,62 @@ ImplMeaning::ImplMeaning(TokenBuffer& buffer, const ImplBlock& block)
   if (!block.trait_path.empty()) {
     std::vector<Token> segments;
     bool leading = false;
-    if (read_trait_segments(block.trait_path, segments, leading) && segments.size() > 1) {
+    bool plain = read_trait_segments(block.trait_path, segments, leading);
+    if (plain && segments.size() > 1) {
       import_ = std::move(segments);
       import_leading_colon_ = leading;
     }
-    // `type Name = Type;` items; generic ones (`type Name<'a> = ...`) and those with a where
-    // clause are left alone.
-    for (const ImplItem& item : block.items) {
-      const Tokens& rest = item.rest;
-      if (item.kind != ImplItem::Kind::Other || rest.size() < 5) continue;
-      if (!rest[0].is_keyword("type") || !rest[1].is_ident() || !rest[2].is_punct('=') ||
-          !rest.back().is_punct(';')) {
-        continue;
+    const Token* path = block.trait_path.data();
+    trait_nameable_ = plain &&
+                      !has_chosen_lifetimes(buffer, path, path + block.trait_path.size(), false) &&
+                      !names_a_parameter(buffer, block.trait_path, block.generics);
+    read_own_types();
+    if (trait_nameable_) {
+      for (const ImplItem& item : block.items) {
+        if (item.kind != ImplItem::Kind::Fn) continue;
+        const Tokens& sig = item.fn.sig.tokens;
+        read_named_types(sig.data(), sig.data() + sig.size(), false);
+        read_named_types(&item.fn.body, &item.fn.body + 1, true);
       }
-      const Token* begin = rest.data() + 3;
-      const Token* end = rest.data() + rest.size() - 1;
-      bool has_where = false;
-      for (const Token* t = begin; t != end; ++t) has_where |= t->is_keyword("where");
-      if (!has_where) types_.push_back(AssocType{&item, rest[1].name(), begin, end});
     }
   }
   const Token* ty = block.self_ty.data();
-  self_nameable_ = !has_chosen_lifetimes(buffer, ty, ty + block.self_ty.size());
+  self_nameable_ = !has_chosen_lifetimes(buffer, ty, ty + block.self_ty.size(), true);
+}
+
+// `type Name = Type;` items; generic ones (`type Name<'a> = ...`) and those with a where clause
+// are left alone.
+void ImplMeaning::read_own_types() {
+  for (const ImplItem& item : block_.items) {
+    const Tokens& rest = item.rest;
+    if (item.kind != ImplItem::Kind::Other || rest.size() < 5) continue;
+    if (!rest[0].is_keyword("type") || !rest[1].is_ident() || !rest[2].is_punct('=') ||
+        !rest.back().is_punct(';')) {
+      continue;
+    }
+    const Token* begin = rest.data() + 3;
+    const Token* end = rest.data() + rest.size() - 1;
+    bool has_where = false;
+    for (const Token* t = begin; t != end; ++t) has_where |= t->is_keyword("where");
+    if (!has_where) types_.push_back(AssocType{rest[1], &item, begin, end});
+  }
+}
+
+// `Self::Name::...` anywhere, and in a signature also `Self::Name` with a camel-case name that
+// is not called (`Self::Variant(..)` of an enum is a value).
+void ImplMeaning::read_named_types(const Token* begin, const Token* end, bool in_body) {
+  for_each_token(buffer_, begin, end, [&](const Token* t, const Token* e) {
+    for (; t != e; ++t) {
+      if (!is_self_type(*t) || !is_path_sep(t + 1, e) || e - t < 4 || !t[3].is_ident()) continue;
+      const Token& name = t[3];
+      const Token* after = t + 4;
+      bool projected = is_path_sep(after, e);
+      bool typed = !in_body && is_camel_case(name.name()) &&
+                   (after == e || !(after->is_group(Delimiter::Parenthesis) ||
+                                    after->is_group(Delimiter::Brace) || after->is_punct('<')));
+      if ((projected || typed) && !assoc_type(name.name())) types_.push_back(AssocType{name});
+    }
+  });
 }
 
 void ImplMeaning::print_trait_import(Quote& q) const {
@@ -142,26 +219,59 @@ void ImplMeaning::print_trait_import(Quote& q) const {
   q.tokens("as _;");
 }
 
+void ImplMeaning::print_type_aliases(Quote& q, const Token& method) const {
+  for (const AssocType& type : types_) {
+    if (type.item) continue;
+    q.tokens("#[allow(type_alias_bounds, non_camel_case_types)] type")
+        .ident(alias_name(type, method), type.name.span())
+        .tokens("< __S: ?Sized +");
+    print(q, block_.trait_path);
+    q.tokens("> = __S ::").copy(type.name).tokens(";");
+  }
+}
+
 void ImplMeaning::print_type_declarations(Quote& q) const {
   for (const AssocType& type : types_) {
-    print(q, type.item->attrs);
-    q.tokens("type").copy(type.item->rest[1]).tokens(": ?Sized;");
+    if (type.item) print(q, type.item->attrs);
+    q.tokens("type").copy(type.name).tokens(": ?Sized;");
   }
 }
 
-void ImplMeaning::print_type_definitions(Quote& q) const {
+void ImplMeaning::print_type_definitions(Quote& q, const Token& method) const {
   for (const AssocType& type : types_) {
-    print(q, type.item->attrs);
-    print(q, type.item->rest);
+    if (type.item) {
+      print(q, type.item->attrs);
+      print(q, type.item->rest);
+    } else {
+      q.tokens("type").copy(type.name).tokens("=");
+      print_alias_use(q, type, method, false);
+      q.tokens(";");
+    }
   }
 }
 
-void ImplMeaning::print_declared_type(Quote& q, const Tokens& ty) const {
-  const Token* begin = ty.data();
-  print_rewritten(q, begin, begin + ty.size(), true, 0);
+std::string_view ImplMeaning::alias_name(const AssocType& type, const Token& method) const {
+  return buffer_.arena().save("__Impl_" + std::string(method.name()) + "__" +
+                              std::string(type.name.name()));
 }
 
-void ImplMeaning::print_declared_output(Quote& q, const Tokens& output) const {
+void ImplMeaning::print_alias_use(Quote& q, const AssocType& type, const Token& method,
+                                  bool self_type) const {
+  q.ident(alias_name(type, method), type.name.span()).tokens("<");
+  if (self_type) {
+    print(q, block_.self_ty);
+  } else {
+    q.tokens("Self");
+  }
+  q.tokens(">");
+}
+
+void ImplMeaning::print_declared_type(Quote& q, const Tokens& ty, const Token& method) const {
+  const Token* begin = ty.data();
+  print_rewritten(q, begin, begin + ty.size(), method, true, 0);
+}
+
+void ImplMeaning::print_declared_output(Quote& q, const Tokens& output, const Token& method) const {
   // `-` `>` then the type.
   if (output.size() < 2) {
     print(q, output);
@@ -169,12 +279,12 @@ void ImplMeaning::print_declared_output(Quote& q, const Tokens& output) const {
   }
   q.copy(output.data(), output.data() + 2);
   const Token* begin = output.data() + 2;
-  print_rewritten(q, begin, output.data() + output.size(), true, 0);
+  print_rewritten(q, begin, output.data() + output.size(), method, true, 0);
 }
 
 const ImplMeaning::AssocType* ImplMeaning::assoc_type(std::string_view name) const {
   for (const AssocType& type : types_) {
-    if (type.name == name) return &type;
+    if (type.name.name() == name) return &type;
   }
   return nullptr;
 }
@@ -186,6 +296,8 @@ const ImplMeaning::AssocType* ImplMeaning::self_path(const Token* at, const Toke
   const Token* after = at + 4;
   if (after != end && (after->is_punct('<') || is_path_sep(after, end))) return nullptr;
   const AssocType* type = assoc_type(at[3].name());
+  // The trait's own types are written out only where the self type can be.
+  if (type && !type->item && !self_nameable_) return nullptr;
   if (type) taken = 4;
   return type;
 }
@@ -205,16 +317,20 @@ bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end) const {
   return false;
 }
 
-void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end, bool whole,
-                                  int depth) const {
+void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end,
+                                  const Token& method, bool whole, int depth) const {
   auto definition = [&](const AssocType& type, bool as_whole) {
+    if (!type.item) {
+      print_alias_use(q, type, method, true);
+      return;
+    }
     if (depth >= kMaxDefinitionDepth) {
       q.copy(type.begin, type.end);
       return;
     }
     bool wrap = !as_whole && has_top_level_plus(type.begin, type.end);
     if (wrap) q.open(Delimiter::Parenthesis);
-    print_rewritten(q, type.begin, type.end, as_whole, depth + 1);
+    print_rewritten(q, type.begin, type.end, method, as_whole, depth + 1);
     if (wrap) q.close(Delimiter::Parenthesis);
   };
 
@@ -257,7 +373,7 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
       const Token* e = b + inner.tokens.size();
       if (needs_rewrite(b, e)) {
         q.open(t->delimiter, t->span());
-        print_rewritten(q, b, e, false, depth + 1);
+        print_rewritten(q, b, e, method, false, depth + 1);
         q.close(t->delimiter, t->span());
         ++t;
         continue;

@@ -45,26 +45,52 @@ const Case kCases[] = {
      "unsafe fn _impl_f() -> Option<Self> ;"},
     {"TraitObjectSelfTypeKeepsSelf", "impl dyn Tr { fn f() -> Box<Self> {} }",
      "unsafe fn _impl_f() -> Box<Self> ;"},
-    // Associated types: declared in the companion trait, defined in its implementation as the
-    // block defines them, and written out in the declared signature.
-    {"AssociatedTypeDeclared",
+    // Associated types: declared in the companion trait and defined in its implementation as
+    // the block defines them, or as the trait's for those the methods name through it (from
+    // supertraits); the declared signature writes them out.
+    {"BlockTypesDeclaredAndDefined",
      "impl Iterator for S { type Item = u32; fn next(&mut self) -> Option<Self::Item> {} }",
      "trait __Impl_next__ { type Item: ?Sized; unsafe fn _impl_next(&mut self) -> Option<u32> ; }"
      " impl __Impl_next__ for S { type Item = u32; #[target_feature(enable = \"avx2\")]"
      " unsafe fn _impl_next(&mut self) -> Option<Self::Item> {} }"},
-    {"AssociatedTypeDefinedAsSelf",
-     "impl Add for V { type Output = Self; fn add(self, rhs: Self) -> Self::Output {} }",
-     "unsafe fn _impl_add(self, rhs: Self) -> Self;"},
-    {"AssociatedTypeNestedBecomesItsDefinition",
-     "impl<T> Tr for V<T> { type Output = Self; fn f(x: Vec<Self::Output>) {} }",
+    {"TraitTypesNamedInTheSignature",
+     "impl DerefMut for S { fn f(&mut self) -> &mut Self::Target {} }",
+     "#[allow(type_alias_bounds, non_camel_case_types)] type __Impl_f__Target<__S: ?Sized + "
+     "DerefMut> = __S::Target; #[allow(non_camel_case_types)] trait __Impl_f__ { type Target: "
+     "?Sized; unsafe fn _impl_f(&mut self) -> &mut __Impl_f__Target<S> ; } impl __Impl_f__ for S "
+     "{ type Target = __Impl_f__Target<Self> ; #[target_feature(enable = \"avx2\")] unsafe fn "
+     "_impl_f(&mut self) -> &mut Self::Target {} }"},
+    {"TraitTypesNamedInTheBody",
+     "impl<T> a::Tr<u8> for S<T> { fn f(&self) { let n = { Self::Size::N }; } }",
+     "type __Impl_f__Size<__S: ?Sized + a::Tr<u8> > = __S::Size;"},
+    {"TraitTypesDeclaredOnce",
+     "impl<T> a::Tr<u8> for S<T> { fn f(&self) { let n = { Self::Size::N }; } }",
+     "trait __Impl_f__<T> { type Size: ?Sized; unsafe fn _impl_f(&self); }"},
+    {"TraitNamingAParameterNamesNoTypesOfItsOwn",
+     "impl<T> Tr<T> for S { fn f(&self) -> Self::Size { Self::Size::N } }",
+     "trait __Impl_f__<T> { unsafe fn _impl_f(&self) -> Self::Size; }"},
+    {"ValuesAndConstantsAreNotTypes",
+     "impl From<u8> for E { fn from(x: [u8; Self::N]) -> Self { Self::Red(Self::GREEN) } }",
+     "trait __Impl_from__ { unsafe fn _impl_from(x: [u8; Self::N]) -> Self; }"},
+    {"TraitWithElidedLifetimeNamesNoTypesOfItsOwn",
+     "impl Tr<&u8> for S { fn f(&mut self) -> &mut Self::Target {} }",
+     "trait __Impl_f__ { unsafe fn _impl_f(&mut self) -> &mut Self::Target; }"},
+    {"ElidedLifetimeTraitDeclaresTheTypes",
+     "impl Add<&V> for V { type Output = V; fn add(self, rhs: &V) -> Self::Output {} }",
+     "trait __Impl_add__ { type Output: ?Sized; unsafe fn _impl_add(self, rhs: &V) -> V; }"
+     " impl __Impl_add__ for V { type Output = V; #[target_feature(enable = \"avx2\")]"
+     " unsafe fn _impl_add(self, rhs: &V) -> Self::Output {} }"},
+    {"DeclaredTypeDefinedAsSelf",
+     "impl Add<&'_ V> for V { type Output = Self; fn add(self, rhs: &Self) -> Self::Output {} }",
+     "unsafe fn _impl_add(self, rhs: &Self) -> Self;"},
+    {"DeclaredTypeNestedBecomesItsDefinition",
+     "impl<T> Tr<&T> for V<T> { type Output = Self; fn f(x: Vec<Self::Output>) {} }",
      "unsafe fn _impl_f(x: Vec<V<T> > );"},
-    {"AssociatedTypeWithBoundsIsParenthesised",
-     "impl Deref for S { type Target = dyn Tr + Send; fn f(&self) -> &Self::Target {} }",
+    {"DeclaredTypeWithBoundsIsParenthesised",
+     "impl Tr<'_> for S { type Target = dyn Tr + Send; fn f(&self) -> &Self::Target {} }",
      "unsafe fn _impl_f(&self) -> &(dyn Tr + Send);"},
-    {"OtherSelfPathsStay", "impl DerefMut for S { fn f(&mut self) -> &mut Self::Target {} }",
-     "unsafe fn _impl_f(&mut self) -> &mut Self::Target;"},
-    {"GenericAssociatedTypesAreNotMirrored",
-     "impl Tr for S { type A<'a> = &'a u8; fn f(&self) {} }",
+    {"GenericAssociatedTypesAreNotDeclared",
+     "impl Tr<&u8> for S { type A<'a> = &'a u8; fn f(&self) {} }",
      "trait __Impl_f__ { unsafe fn _impl_f(&self); }"},
 };
 
@@ -106,9 +132,9 @@ TEST(Meaning, InherentImplWithoutNestedSelfIsUnchanged) {
 
 TEST(Meaning, SubstitutedPiecesKeepTheirSpans) {
   Expanded e =
-      expand(annotated("impl Iterator for S {\n  type Item = u32;\n"
+      expand(annotated("impl Tr<&u8> for S {\n  type Item = u32;\n"
                        "  fn next(&mut self) -> Option<Self::Item> {} }"));
-  // The declaration's `u32` is the block's own definition; `use` would point at the trait path.
+  // The declaration's `u32` is the block's own definition.
   EXPECT_EQ(position_of(e, "u32", 1), "2:15");
   EXPECT_EQ(position_of(e, "Item", 2), "2:8");  // `type Item: ?Sized;`
 }
