@@ -152,9 +152,12 @@ class Chooser {
     for (const std::string& f : arm.features) {
       if (!first) q_.punct('&', Spacing::Joint).punct('&');
       first = false;
-      q_.ident(kStd).tokens(":: arch ::").ident(detection_macro(d)).tokens("!(");
+      // On the literal's span, so that rustc's errors about the check (a name this standard
+      // library does not know, or marks unstable) point at the arm.
+      const SpanId at = arm.head.span();
+      q_.ident(kStd, at).tokens(":: arch ::", at).ident(detection_macro(d), at).tokens("!(", at);
       feature_string(arm, f);
-      q_.tokens(")");
+      q_.tokens(")", at);
     }
     q_.tokens("{ return");
     call(arm);

@@ -77,6 +77,9 @@ TEST(Dispatch, CallParenthesesAnchorAtThePath) {
     EXPECT_EQ(tokens[i].at.column, tokens[i - 1].text == "g" ? 35 : 43) << i;
   }
   EXPECT_EQ(calls, 3);  // the compile-time call and the run-time one of `g`, and `h`
+  // The run-time check stands on the arm's literal: rustc's errors about it point there.
+  EXPECT_EQ(position_of(e, "is_x86_feature_detected"), "1:22");
+  EXPECT_EQ(position_of(e, "__morvith_std", 1), "1:22");
 }
 
 struct DetectCase {
