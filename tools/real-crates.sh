@@ -8,7 +8,7 @@
 #
 #   tools/real-crates.sh [CRATE...]      (default: the crates below)
 #
-# Environment: MORVITH_BUILD_DIR (cmake folder of morvith-expand, default build-real/).
+# Environment: MORVITH_REAL_BUILD_DIR (cmake folder of morvith-expand, default build-real/).
 # Missing crates are installed with `apt-get install librust-NAME-dev` when running as root.
 # Dependencies come from Debian's registry (/usr/share/cargo/registry); dev-dependencies it
 # lacks are dropped from both copies, and when the integration tests then do not build, both
@@ -20,7 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ -x "$HOME/.cargo/bin/cargo" ]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
 registry=/usr/share/cargo/registry
-build="${MORVITH_BUILD_DIR:-$root/build-real}"
+build="${MORVITH_REAL_BUILD_DIR:-$root/build-real}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/morvith-real-crates.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export CARGO_TARGET_DIR="$work/target"

@@ -6,7 +6,7 @@
 
 #include "syntax/ast.h"
 #include "syntax/result.h"
-#include "transform/feature_list.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
 

@@ -9,7 +9,6 @@
 #include "specialize/args.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
-#include "transform/feature_list.h"
 #include "transform/module.h"
 
 namespace morvith {

@@ -7,7 +7,7 @@
 
 #include "syntax/output.h"
 #include "syntax/token.h"
-#include "transform/feature_list.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
 

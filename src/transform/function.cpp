@@ -77,15 +77,11 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
   print_where_clause(q, sig.generics);
 }
 
-void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
+void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) {
-    q.tokens("#[cfg(target_feature =");
-    feature.emit(q);
-    q.tokens(")]");
-  }
+  if (sorted.test_gate) feature.emit_test_gate(q, arena);
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
@@ -195,7 +191,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   if (impl) {
     impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
   } else {
-    free_form(q, feature, in, *sorted, *args, inner);
+    free_form(q, buffer.arena(), feature, in, *sorted, *args, inner);
   }
   return out;
 }

@@ -9,7 +9,6 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
-#include "transform/feature_list.h"
 #include "transform/feature_literal.h"
 
 namespace morvith {

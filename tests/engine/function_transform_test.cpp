@@ -57,6 +57,10 @@ const FormCase kForms[] = {
         #[test] #[cfg(unix)] #[rustfmt::skip] #[deny(warnings)] #[test] fn f() {
         #[target_feature(enable = "avx2")] #[inline] unsafe fn _impl_f() {}
         unsafe { _impl_f() } })"},
+    {"TestGateOnEveryFeature", R"(#[unsafe_target_feature("avx2,fma")] #[test] fn t() {})",
+     R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))] #[test]
+        fn t() { #[target_feature(enable = "avx2,fma")] unsafe fn _impl_t() {}
+        unsafe { _impl_t() } })"},
     {"InnerAttributesStayInTheBody",
      R"(#[unsafe_target_feature("avx2")] fn f() { #![allow(unused)] #![inline] let x = 1; })",
      R"(#[inline(always)] fn f() {

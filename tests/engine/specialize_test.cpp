@@ -130,6 +130,16 @@ TEST(Copies, FeatureLiteralAndSpans) {
   EXPECT_EQ(position_of(e, "#"), "0:0");
 }
 
+TEST(Copies, TestsAreGatedOnEachFeatureOfTheCopy) {
+  Expanded e = expand(
+      "#[unsafe_target_feature_specialize(conditional(\"avx2, fma\", unix))]\n"
+      "mod m { #[test] fn t() {} }");
+  EXPECT_NE(e.text().find(canonical(
+                "#[cfg(all(target_feature = \"avx2\", target_feature = \"fma\"))] #[test]")),
+            std::string::npos);
+  EXPECT_EQ(position_of(e, "\"fma\""), "1:48");  // the argument literal's span
+}
+
 TEST(Copies, LiteralWithoutSpacesIsEmittedAsWritten) {
   Expanded e = expand(use("r\"avx2,fma\"", "mod m { fn f() {} }"));
   EXPECT_EQ(position_of(e, "r\"avx2,fma\""), "1:36");

@@ -48,6 +48,50 @@ impl Iterator for Countdown {
     }
 }
 
+// An associated type of the supertrait, named in the signature.
+#[unsafe_target_feature("sse2")]
+impl DoubleEndedIterator for Countdown {
+    fn next_back(&mut self) -> Option<Self::Item> {
+        self.next().map(|x| x + 100)
+    }
+}
+
+/// The form of sha2's `Self::BlockSize::U64`: a supertrait's associated type in a body, behind a
+/// trait whose where clause a bound would have to repeat.
+pub trait Sized64 {
+    const BITS: u32;
+}
+
+pub struct B64;
+
+impl Sized64 for B64 {
+    const BITS: u32 = 64;
+}
+
+pub trait Blocks {
+    type BlockSize: Sized64;
+}
+
+pub trait Finish: Blocks
+where
+    Self::BlockSize: Sized64,
+{
+    fn bits(&self) -> u32;
+}
+
+pub struct Core;
+
+impl Blocks for Core {
+    type BlockSize = B64;
+}
+
+#[unsafe_target_feature("sse2")]
+impl Finish for Core {
+    fn bits(&self) -> u32 {
+        Self::BlockSize::BITS
+    }
+}
+
 pub struct Even(u32);
 
 #[unsafe_target_feature("sse2")]
@@ -125,6 +169,17 @@ where
 
 #[derive(Debug, PartialEq, Clone, Copy)]
 pub struct Pair(u16);
+
+#[unsafe_target_feature("sse2")]
+impl std::str::FromStr for Pair {
+    type Err = String;
+
+    fn from_str(s: &str) -> Result<Self, Self::Err> {
+        s.parse()
+            .map(Pair)
+            .map_err(|e: std::num::ParseIntError| e.to_string())
+    }
+}
 
 // `Self` inside other types of an inherent signature.
 #[unsafe_target_feature("sse2")]
@@ -236,6 +291,9 @@ fn trait_methods_keep_their_meaning() {
     assert_eq!(V4([1.0; 4]) + V4([2.0; 4]), V4([3.0; 4]));
     assert_eq!(V4([1.0; 4]) * 2.0, V4([2.0; 4]));
     assert_eq!(Countdown(3).collect::<Vec<_>>(), vec![3, 2, 1]);
+    assert_eq!(Countdown(3).next_back(), Some(103));
+    assert_eq!(Core.bits(), 64);
+    assert_eq!("7".parse::<Pair>(), Ok(Pair(7)));
     assert_eq!(Even::try_from(4).map(|e| e.0), Ok(4));
     assert_eq!(Even::try_from(3).err().as_deref(), Some("odd"));
     let w = Wrapped(7, 1.5);
