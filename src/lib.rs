@@ -435,7 +435,24 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 
 /// One safe function that calls the best of several copies of a function for the CPU it runs on.
 ///
-/// ```ignore
+/// ```
+/// # #[cfg(target_arch = "x86_64")] {
+/// use morvith_derive::unsafe_target_feature_specialize;
+///
+/// // The copies `kernel_avx2_fma` and `kernel_sse4_1`, each compiled with its features.
+/// #[unsafe_target_feature_specialize("avx2,fma", "sse4.1")]
+/// mod kernel {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+///         a.iter().zip(b).map(|(x, y)| x * y).sum()
+///     }
+/// }
+///
+/// mod scalar {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+///         a.iter().zip(b).map(|(x, y)| x * y).sum()
+///     }
+/// }
+///
 /// morvith_derive::dispatch! {
 ///     /// Dot product on the best instruction set of this CPU.
 ///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
@@ -445,6 +462,9 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 ///         _ => scalar::dot,
 ///     }
 /// }
+///
+/// assert_eq!(dot(&[1.0, 2.0], &[3.0, 4.0]), 11.0);
+/// # }
 /// ```
 ///
 /// The input is one function: its outer attributes and doc comments, visibility, generics, where
