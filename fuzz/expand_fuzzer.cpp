@@ -113,8 +113,8 @@ void expand_items(const LexedSource& input, TokenBuffer& buffer, const Stream& i
     check_output(input, unsafe_target_feature(buffer, plain_args, stream));
     check_output(input, unsafe_target_feature_specialize(buffer, specialize_args, stream));
     check_output(input, dispatch(buffer, stream));
+    check_dispatch_arms(buffer, item.rest, {named_copy("k", {"sse2"}), named_copy("k", {"avx2"})});
   }
-  check_dispatch_copies(buffer, *list);
 }
 
 // The text lexed behind the two argument groups, so every item is tried with both macros.

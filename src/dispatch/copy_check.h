@@ -5,20 +5,32 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "syntax/ast.h"
+#include "transform/feature_literal.h"
 
 namespace morvith {
+
+// A copy of a specialized module: the name the copy gets, and the features it is compiled for.
+struct NamedCopy {
+  std::string name;
+  std::string module;
+  FeatureList features;  // sorted, without repeats
+};
+
+NamedCopy named_copy(std::string_view module, const FeatureList& features);
 
 struct ArmCopyMismatch {
   syntax::SpanId at;  // the arm's feature literal or `_`
   std::string message;
 };
 
-// Every mismatch in `items` (a file's items; modules and impl blocks are searched through), in
-// source order. Invocations and specialize arguments that do not read are left to the expansion.
-std::vector<ArmCopyMismatch> check_dispatch_copies(syntax::TokenBuffer& buffer,
-                                                   const std::vector<syntax::Item>& items);
+// The mismatches of the arms of one item (`rest`: its tokens after the outer attributes) when it
+// is a `dispatch!` invocation that reads, against the file's `copies`; none for any other item.
+std::vector<ArmCopyMismatch> check_dispatch_arms(syntax::TokenBuffer& buffer,
+                                                 const syntax::Tokens& rest,
+                                                 const std::vector<NamedCopy>& copies);
 
 }  // namespace morvith

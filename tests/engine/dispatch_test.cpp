@@ -2,6 +2,8 @@
 // and where its refusals anchor (the compile-fail fixtures show the same through rustc).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dispatch/copy_check.h"
 #include "dispatch/target_features.h"
 #include "support/expansion.h"
@@ -180,8 +182,13 @@ const ErrorCase kArmErrors[] = {
 INSTANTIATE_TEST_SUITE_P(All, ArmErrors, ::testing::ValuesIn(kArmErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The warnings of the copy check over `source`, one "LINE:COL MESSAGE" each.
+// The warnings of the copy check over the items of `source` (modules and impl blocks searched),
+// one "LINE:COL MESSAGE" each, against the copies of a module `kernel` specialized as
+// `"sse2", "avx2, fma", "sse4.1"`.
 std::vector<std::string> copy_warnings(const std::string& source) {
+  const std::vector<NamedCopy> copies = {named_copy("kernel", {"sse2"}),
+                                         named_copy("kernel", {"avx2", "fma"}),
+                                         named_copy("kernel", {"sse4.1"})};
   syntax::LexError lex_error;
   std::unique_ptr<syntax::LexedSource> src = syntax::LexedSource::lex(source, &lex_error);
   if (!src) return {"does not lex: " + lex_error.message};
@@ -190,17 +197,36 @@ std::vector<std::string> copy_warnings(const std::string& source) {
   auto items = syntax::parse_items(c);
   if (!items.ok()) return {"does not read: " + items.error().message};
   std::vector<std::string> out;
-  for (const ArmCopyMismatch& m : check_dispatch_copies(buffer, *items)) {
-    syntax::LineCol at = src->position(m.at);
-    out.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " + m.message);
+  auto check = [&](const syntax::Tokens& rest) {
+    for (const ArmCopyMismatch& m : check_dispatch_arms(buffer, rest, copies)) {
+      syntax::LineCol at = src->position(m.at);
+      out.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " + m.message);
+    }
+  };
+  std::vector<const std::vector<syntax::Item>*> lists = {&*items};
+  while (!lists.empty()) {
+    const std::vector<syntax::Item>& list = *lists.back();
+    lists.pop_back();
+    for (const syntax::Item& item : list) {
+      check(item.rest);
+      if (item.kind == syntax::ItemKind::Mod) lists.push_back(&item.mod->items);
+      if (item.kind != syntax::ItemKind::Impl) continue;
+      for (const syntax::ImplItem& impl_item : item.impl->items) check(impl_item.rest);
+    }
   }
+  std::sort(out.begin(), out.end());  // source order, as `--check` prints them (single digits)
   return out;
+}
+
+TEST(DispatchCopyCheck, NamedCopiesTakeTheSpecializedNames) {
+  NamedCopy copy = named_copy("kernel", {"fma", "avx2", "fma"});
+  EXPECT_EQ(copy.name, "kernel_fma_avx2_fma");
+  EXPECT_EQ(copy.features, (FeatureList{"avx2", "fma"}));
+  EXPECT_EQ(named_copy("m", {"sse4.1"}).name, "m_sse4_1");
 }
 
 TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
   const std::string source =
-      "#[unsafe_target_feature_specialize(\"sse2\", \"avx2, fma\", \"sse4.1\")]\n"
-      "mod kernel { pub fn dot() {} }\n"
       "mod outer {\n"
       "dispatch! { fn good() { \"fma,avx2\" => kernel_avx2_fma::dot, \"sse4.1\" => "
       "crate::kernel_sse4_1::dot, \"sse2\" => kernel_sse2::dot, _ => scalar::dot } }\n"
@@ -208,15 +234,17 @@ TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
       "}\n"
       "impl S { morvith_derive::dispatch! { fn m(&self) { \"avx2\" => kernel_avx2_fma::dot, "
       "_ => Self::f } } }\n"
-      "// Not a copy of a specialized module of this file: nothing to compare.\n"
-      "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n";
+      "// Not a copy: nothing to compare. An invocation that does not read: the expansion's "
+      "error.\n"
+      "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n"
+      "dispatch! { fn broken() { \"avx2\" => kernel_sse2::dot } }\n";
   EXPECT_EQ(copy_warnings(source),
             (std::vector<std::string>{
-                "5:25 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
+                "3:25 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
                 "\"sse2\": an arm must check exactly the features of the copy it calls",
-                "5:53 the `_` arm is called with no check, but its path names the copy of module "
+                "3:53 the `_` arm is called with no check, but its path names the copy of module "
                 "`kernel` for \"sse4.1\"",
-                "7:52 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
+                "5:52 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
                 "\"avx2,fma\": an arm must check exactly the features of the copy it calls",
             }));
 }
