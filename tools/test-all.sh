@@ -30,12 +30,12 @@ step() { printf '\n==== %s\n' "$*"; }
 log="$(mktemp -d "${TMPDIR:-/tmp}/morvith-tests.XXXXXX")"
 
 step "engine tests, Debug ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_TESTS=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$log/ctest-debug.txt"
 
 step "engine tests, AddressSanitizer + UndefinedBehaviorSanitizer ($asan)"
-cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_SANITIZE=ON
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_SANITIZE=ON -DMORVITH_TESTS=ON
 cmake --build "$asan" -j "$jobs"
 ctest --test-dir "$asan" --output-on-failure -j "$jobs" | tee "$log/ctest-asan.txt"
 
