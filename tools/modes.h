@@ -18,6 +18,9 @@ struct Mode {
   std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
   // Runs with the arguments after the flag; returns the exit code.
   int (*run)(const std::vector<std::string>& args);
+  // The default mode, which runs when the first argument is a file name or one of its options.
+  bool is_default = false;
+  std::vector<std::string_view> options = {};
 };
 
 bool register_mode(const Mode& mode);

@@ -16,9 +16,6 @@ namespace morvith {
 
 using namespace syntax;
 
-namespace {
-
-// The feature text cut at every `,`, every space removed from each piece; empty pieces stay.
 FeatureList feature_list(std::string_view text) {
   FeatureList list(1);
   for (char c : text) {
@@ -30,6 +27,8 @@ FeatureList feature_list(std::string_view text) {
   }
   return list;
 }
+
+namespace {
 
 std::string join(const FeatureList& features, char separator) {
   std::string text;
