@@ -296,6 +296,7 @@ class Roles {
  public:
   explicit Roles(const std::vector<Leaf>& leaves) : v_(leaves), roles_(leaves.size()) {
     match_groups();
+    binder_close_.assign(v_.size(), false);
     for (size_t i = 0; i < v_.size(); ++i) assign(i);
   }
   Role operator[](size_t i) const { return roles_[i]; }
@@ -334,7 +335,7 @@ class Roles {
       case Leaf::Kind::Close:
         return true;
       case Leaf::Kind::Punct:
-        return roles_[i] == Role::GenericClose || roles_[i] == Role::Postfix;
+        return (roles_[i] == Role::GenericClose && !binder_close_[i]) || roles_[i] == Role::Postfix;
       default:
         return false;
     }
@@ -428,9 +429,10 @@ class Roles {
       roles_[i] = Role::Range;
     } else if (c == '.' && is_joint(l) && next && is_punct(*next, '.')) {
       roles_[i] = Role::Range;
-    } else if (c == '<' &&
-               !(is_joint(l) && next && (is_punct(*next, '=') || is_punct(*next, '-')))) {
-      assign_angle(i);
+    } else if (c == '<' && !(is_joint(l) && next &&
+                             (is_punct(*next, '=') || is_punct(*next, '-') ||
+                              (is_punct(*next, '<') && !prefix_position(i))))) {
+      assign_angle(i);  // not `<=`, `<-`, nor the shift of `a << b`
     } else if (c == '!' && prev && is_punct(*prev, '#')) {
       roles_[i] = Role::Prefix;  // `#![...]`
     } else if (continues && c != '<' && c != '>' && c != '|') {
@@ -459,6 +461,9 @@ class Roles {
   // `<` opens generics after a path segment, `::`, `impl` or `for`, and a qualified path where
   // an operand starts; after anything else it compares.
   void assign_angle(size_t i) {
+    if (i > 0 && is_punct(v_[i - 1], '<') && is_joint(v_[i - 1]) && roles_[i - 1] == Role::Plain) {
+      return;  // the second `<` of a shift
+    }
     const bool generic_place = i == 0 || roles_[i - 1] == Role::PathSep ||
                                v_[i - 1].kind == Leaf::Kind::Ident ||
                                roles_[i - 1] == Role::GenericOpen || prefix_position(i);
@@ -466,12 +471,14 @@ class Roles {
     if (std::optional<size_t> close = generic_close(i)) {
       roles_[i] = Role::GenericOpen;
       roles_[*close] = Role::GenericClose;
+      binder_close_[*close] = i > 0 && (is_word(v_[i - 1], "for") || is_word(v_[i - 1], "impl"));
     }
   }
 
   const std::vector<Leaf>& v_;
   std::vector<Role> roles_;
-  std::vector<size_t> match_;  // an open delimiter's close (0: unmatched)
+  std::vector<size_t> match_;       // an open delimiter's close (0: unmatched)
+  std::vector<bool> binder_close_;  // the `>` of `for<...>` or `impl<...>`, which a type follows
 };
 
 // Whether readable source puts a space before leaf i (i > 0), in the way rustfmt writes Rust.
@@ -639,7 +646,8 @@ class Layout {
     }
     if (next.kind == Leaf::Kind::Open || roles.opens_inline(i)) {
       const bool attribute =
-          next.delimiter == Delimiter::Bracket && (is_punct(prev, '#') || is_punct(prev, '!'));
+          next.delimiter == Delimiter::Bracket &&
+          (is_punct(prev, '#') || (is_punct(prev, '!') && i > 0 && roles[i - 1] == Role::Prefix));
       const bool brace = next.kind == Leaf::Kind::Open && next.delimiter == Delimiter::Brace &&
                          !roles.opens_inline(i);
       open_.push_back(Open{brace, attribute});
