@@ -72,8 +72,12 @@ struct Check {
   void (*run)(CheckContext& context);
 };
 
-bool register_check(const Check& check);
-const std::vector<Check>& checks();
+inline bool register_check(const Check& check) {
+  return Registry<Check>::add(check);
+}
+inline const std::vector<Check>& checks() {
+  return Registry<Check>::entries();
+}
 
 // `text` as it appears in a message: in backquotes.
 inline std::string quoted(std::string_view text) {

@@ -13,11 +13,6 @@ namespace {
 
 using namespace syntax;
 
-std::vector<Check>& registry() {
-  static std::vector<Check> list;  // function-local: filled during static initialisation
-  return list;
-}
-
 // The module's copies as the engine makes them: one per argument, its features read from the
 // argument's literal.
 void read_copies(TokenBuffer& buffer, SpecializedModule& m) {
@@ -66,15 +61,6 @@ const bool registered = register_mode(
     {"--check", "--check FILE    warn about attribute uses that compile but do nothing", run});
 
 }  // namespace
-
-bool register_check(const Check& check) {
-  registry().push_back(check);
-  return true;
-}
-
-const std::vector<Check>& checks() {
-  return registry();
-}
 
 CheckContext::CheckContext(FileItems& file) : file_(file) {
   visit(file.items, nullptr);

@@ -12,11 +12,6 @@ namespace morvith::cli {
 
 namespace {
 
-std::vector<Mode>& registry() {
-  static std::vector<Mode> modes;  // function-local: filled during static initialisation
-  return modes;
-}
-
 void print_help(std::ostream& os) {
   os << "usage: morvith-expand MODE ARGS...\n\nmodes:\n";
   for (const Mode& mode : modes()) os << "  " << mode.usage << "\n";
@@ -24,15 +19,6 @@ void print_help(std::ostream& os) {
 }
 
 }  // namespace
-
-bool register_mode(const Mode& mode) {
-  registry().push_back(mode);
-  return true;
-}
-
-const std::vector<Mode>& modes() {
-  return registry();
-}
 
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
