@@ -597,6 +597,10 @@ class Layout {
   // Between items and statements: inside braces only, never within parentheses or brackets.
   bool line_mode() const { return inline_ == 0; }
 
+  static bool starts_where(const Leaf& prev, const Leaf& next) {
+    return is_word(next, "where") && !is_punct(prev, '.');
+  }
+
   std::string_view newline(size_t braces) {
     constexpr size_t kMaxIndent = 16;  // deep nesting must not make the text quadratic
     line_.assign(1, '\n');
@@ -616,7 +620,8 @@ class Layout {
     if (!joint && line_mode()) {
       // rustfmt's where clause: `where` on its own line, one predicate per line, the body's
       // brace on a line of its own.
-      if (is_word(next, "where")) return newline(braces_);
+      // (Not after `.`: `1.where` must not become the float `1.`.)
+      if (starts_where(prev, next)) return newline(braces_);
       if (in_where_) {
         if (is_open(next, Delimiter::Brace)) return newline(braces_);
         if (is_word(prev, "where") || is_punct(prev, ',')) return newline(braces_ + 1);
@@ -641,7 +646,7 @@ class Layout {
   void advance(const Leaf& prev, const Leaf& next, const Roles& roles, size_t i) {
     last_attribute_ = false;
     if (line_mode()) {
-      if (is_word(next, "where")) in_where_ = true;
+      if (starts_where(prev, next)) in_where_ = true;
       if (next.kind == Leaf::Kind::Open || is_punct(next, ';')) in_where_ = false;
     }
     if (next.kind == Leaf::Kind::Open || roles.opens_inline(i)) {

@@ -30,6 +30,7 @@ TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
       "+ + ++ = == ; ;; , ,, . .. ...",
       " #!x",  // at the start of a text `#!` without `[` would be a shebang line
       "a < b && c > d; f(a < b, c >= d); x<<y; Vec<<T as A>::B>; a<-b; 1. ..2; 1..2; 1 .e3",
+      "mer 1.where; 1.f; x.0.where",
       "&& x; & & x; < & x; | | x; |x|| y; x ?. y; # ! [a]; $ x; - > x; ::< x; 'a: loop",
   };
   for (const char* text : texts) {
