@@ -31,7 +31,8 @@ struct SpecializedModule {
 // An item or an impl block's item, with where it stands.
 struct ItemSite {
   const std::vector<syntax::Attribute>* attrs = nullptr;  // its outer attributes
-  const syntax::Item* item = nullptr;                     // null for an impl block's item
+  const syntax::Item* item = nullptr;                     // an item, or
+  const syntax::ImplItem* impl_item = nullptr;            // an impl block's item
   // The specialized module this is a direct item of; null anywhere else.
   const SpecializedModule* parent = nullptr;
   // The item itself, when it is a module under `unsafe_target_feature_specialize`.
@@ -44,13 +45,16 @@ struct Warning {
 };
 
 // What a check sees: the read file, every item site in source order (modules and impl blocks
-// searched through), and where its warnings go.
+// searched through; function bodies are the checks' own to enter, through buffer()), and where
+// its warnings go.
 class CheckContext {
  public:
   explicit CheckContext(FileItems& file);
 
   syntax::TokenBuffer& buffer() { return *file_.buffer; }
   const std::vector<ItemSite>& sites() const { return sites_; }
+  // Every module under `unsafe_target_feature_specialize`, in source order.
+  const std::deque<SpecializedModule>& specialized_modules() const { return modules_; }
 
   void warn(syntax::SpanId at, std::string message) {
     warnings_.push_back(Warning{at, std::move(message)});

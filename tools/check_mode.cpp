@@ -80,12 +80,12 @@ const SpecializedModule* CheckContext::specialized(const Item& item) {
 void CheckContext::visit(const std::vector<Item>& items, const SpecializedModule* parent) {
   for (const Item& item : items) {
     const SpecializedModule* self = specialized(item);
-    sites_.push_back(ItemSite{&item.attrs, &item, parent, self});
+    sites_.push_back(ItemSite{&item.attrs, &item, nullptr, parent, self});
     if (item.kind == ItemKind::Mod) {
       visit(item.mod->items, self);
     } else if (item.kind == ItemKind::Impl) {
       for (const ImplItem& impl_item : item.impl->items) {
-        sites_.push_back(ItemSite{&impl_item.attrs, nullptr, nullptr, nullptr});
+        sites_.push_back(ItemSite{&impl_item.attrs, nullptr, &impl_item, nullptr, nullptr});
       }
     }
   }
