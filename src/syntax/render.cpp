@@ -367,17 +367,15 @@ class Roles {
       const bool joint = is_joint(l);
       const Leaf* next = j + 1 < v_.size() ? &v_[j + 1] : nullptr;
       if (c == '>') {
-        if (is_joint(v_[j - 1]) && (is_punct(v_[j - 1], '-') || is_punct(v_[j - 1], '='))) {
-          continue;  // `->` of `Fn() -> T`
-        }
+        if (is_joint(v_[j - 1]) && is_punct(v_[j - 1], '=')) return std::nullopt;  // `=>`
+        if (is_joint(v_[j - 1]) && is_punct(v_[j - 1], '-')) continue;             // `Fn() -> T`
         if (depth == 0) return j;
         --depth;
       } else if (c == '<') {
         ++depth;
       } else if (std::string_view(";.|@^%/~").find(c) != std::string_view::npos ||
-                 (joint && next && (is_punct(*next, '=') || (c == '&' && is_punct(*next, '&'))) &&
-                  c != '<' && c != '>')) {
-        return std::nullopt;  // `==`, `!=`, `&&`, `=>`, `+=`, ...: an expression
+                 (joint && next && (is_punct(*next, '=') || (c == '&' && is_punct(*next, '&'))))) {
+        return std::nullopt;  // `==`, `!=`, `&&`, `+=`, ...: an expression
       }
     }
     return std::nullopt;

@@ -62,6 +62,7 @@ TEST(Render, RustfmtStyledSourcePrintsBackUnchanged) {
       "if !y.is_empty() && t.0 > 0 || a < b {}\nlet s = a << b >> c;\n",
       "for i in 0..n {}\nlet r = a..=b;\nlet s = &v[..];\nf(-x, !y, *z, &&w);\n",
       "let v = <T as Tr>::f(x)?.g()?;\nlet w: [u8; 4] = [0; 4];\n",
+      "match x {\n    a if a < b => f::<T>(),\n}\n",
       "pub(crate) fn g<T: ?Sized + 'static>() -> impl Fn(u8) -> u8 + 'static {}\n",
       "impl<'a, T> Foo<T> for Bar<'a>\nwhere\n    T: Copy,\n    for<'b> &'b T: Send,\n{\n"
       "    fn f(&self) -> &'static str {\n        'a: loop {\n            break 'a;\n"
