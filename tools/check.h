@@ -1,7 +1,7 @@
 // The checks of `morvith-expand --check`: warnings about uses of the attributes that compile but
 // do not do what they seem to (rustc cannot warn about them from a stable proc macro). Each check
 // lives in its own file and registers itself with a namespace-scope
-// `const bool registered = register_check({...});`, so adding a check touches no other file.
+// `const bool registered = register_check(run);`, so adding a check touches no other file.
 #pragma once
 
 #include <deque>
@@ -71,16 +71,20 @@ class CheckContext {
   std::vector<Warning> warnings_;
 };
 
-struct Check {
-  std::string_view name;
-  void (*run)(CheckContext& context);
-};
+// A check: reads what the context offers and calls warn() for each finding.
+using Check = void (*)(CheckContext& context);
 
 inline bool register_check(const Check& check) {
   return Registry<Check>::add(check);
 }
 inline const std::vector<Check>& checks() {
   return Registry<Check>::entries();
+}
+
+// Whether a `for_target_feature` text holds `,` or a space: a copy's features never do (the
+// engine cuts argument texts at `,` and drops spaces), so such a text matches no copy.
+inline bool holds_separator(std::string_view feature_text) {
+  return feature_text.find_first_of(", ") != std::string_view::npos;
 }
 
 // `text` as it appears in a message: in backquotes.

@@ -15,7 +15,7 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check({"empty-specialize", run});
+const bool registered = register_check(run);
 
 }  // namespace
 

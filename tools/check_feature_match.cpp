@@ -35,7 +35,7 @@ void run(CheckContext& context) {
     for (const syntax::Attribute& attr : *site.attrs) {
       if (!is_for_target_feature(attr)) continue;
       syntax::Result<std::string> name = feature_name(context.buffer(), attr);
-      unreadable |= !name.ok() || name->find_first_of(", ") != std::string::npos;
+      unreadable |= !name.ok() || holds_separator(*name);
       if (name.ok()) named.push_back(Named{&attr, *name});
     }
     if (named.empty() || unreadable) continue;
@@ -65,7 +65,7 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check({"feature-match", run});
+const bool registered = register_check(run);
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 // `for_target_feature` acts on the direct items of a module under
 // `unsafe_target_feature_specialize` only; anywhere else it does nothing the user meant.
-#include <algorithm>
-
 #include "check.h"
 
 namespace morvith::cli {
@@ -20,7 +18,7 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check({"feature-place", run});
+const bool registered = register_check(run);
 
 }  // namespace
 

@@ -11,7 +11,7 @@ void run(CheckContext& context) {
     for (const syntax::Attribute& attr : *site.attrs) {
       if (!is_for_target_feature(attr)) continue;
       syntax::Result<std::string> name = feature_name(context.buffer(), attr);
-      if (!name.ok() || name->find_first_of(", ") == std::string::npos) continue;
+      if (!name.ok() || !holds_separator(*name)) continue;
       context.warn(attr.span(), "`for_target_feature` text " + quoted(*name) +
                                     " holds `,` or a space, so it matches no copy: it names one "
                                     "feature; write one attribute per feature");
@@ -19,7 +19,7 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check({"feature-text", run});
+const bool registered = register_check(run);
 
 }  // namespace
 

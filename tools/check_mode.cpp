@@ -37,7 +37,7 @@ int run(const std::vector<std::string>& args) {
   std::unique_ptr<FileItems> file = read_file_items(path);
   if (!file) return 2;
   CheckContext context(*file);
-  for (const Check& check : checks()) check.run(context);
+  for (Check check : checks()) check(context);
 
   struct Located {
     LineCol at;
