@@ -20,6 +20,12 @@ OutStream copy_of(const LexedSource& source) {
   return out;
 }
 
+// The readable rendering of `text`'s tokens, copied from its lexed source.
+std::string rendered_copy(const std::string& text) {
+  auto source = lex_source(text);
+  return render_source(copy_of(*source), source.get());
+}
+
 TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
   const char* texts[] = {
       "fn f<'a>(x: &'a str) -> Vec<u8> { x.0.1; 1..2; a::<b>::c; 'l: loop { break 'l; } }",
@@ -35,18 +41,16 @@ TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    auto source = lex_source(text);
-    std::string rendered = render_source(copy_of(*source), source.get());
+    std::string rendered = rendered_copy(text);
     EXPECT_EQ(canonical_source(rendered), canonical_source(text)) << rendered;
   }
 }
 
 TEST(Render, SourceIsReadable) {
-  auto source = lex_source(
-      "fn f ( x : u32 ) -> u32 { let y = g ( { 1 } , [ 2 ] ) ; x + y } #[a] struct S ; "
-      "impl T for S { } mod m { #![b] fn g() { if x { } else { } } }");
   EXPECT_EQ(
-      render_source(copy_of(*source), source.get()),
+      rendered_copy(
+          "fn f ( x : u32 ) -> u32 { let y = g ( { 1 } , [ 2 ] ) ; x + y } #[a] struct S ; "
+          "impl T for S { } mod m { #![b] fn g() { if x { } else { } } }"),
       "fn f(x: u32) -> u32 {\n    let y = g({ 1 }, [2]);\n    x + y\n}\n#[a]\nstruct S;\n"
       "impl T for S {}\nmod m {\n    #![b]\n    fn g() {\n        if x {} else {}\n    }\n}\n");
 }
@@ -72,8 +76,7 @@ TEST(Render, RustfmtStyledSourcePrintsBackUnchanged) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    auto source = lex_source(text);
-    EXPECT_EQ(render_source(copy_of(*source), source.get()), text);
+    EXPECT_EQ(rendered_copy(text), text);
   }
 }
 
@@ -111,8 +114,7 @@ TEST(Render, DocAttributesACommentCannotHoldStayAttributes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto source = lex_source(c.text);
-    std::string rendered = render_source(copy_of(*source), source.get());
+    std::string rendered = rendered_copy(c.text);
     EXPECT_EQ(rendered, c.rendered);
     EXPECT_EQ(canonical_source(rendered), canonical_source(c.text));
   }
