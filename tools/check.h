@@ -13,7 +13,7 @@
 #include "modes.h"
 #include "source_expand.h"
 #include "specialize/args.h"
-#include "specialize/specialize.h"
+#include "transform/feature_literal.h"
 #include "transform/module.h"
 
 namespace morvith::cli {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in $MORVITH_FUZZ_BUILD_DIR (default build-fuzz/) and
 # runs each for SECONDS (default 60) from its seed corpus, with the Rust dictionary. Fails on the
-# first crash, hang, leak or sanitizer report; the failing input is left in the temporary work
-# folder, whose path is printed. The seed corpus is copied there first, so the repository is
-# never written.
+# first crash, hang, leak or sanitizer report; the failing inputs are kept in the build folder's
+# failures/ (the path is printed). Each target runs in a private temporary folder, removed at the
+# end, holding a copy of the seed corpus, so the repository is never written.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,7 +22,8 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/morvith-fuzz.XXXXXX")"
-echo "fuzz work folder: $work"
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus"
   cp -r "$root/fuzz/corpus/$target/." "$work/$target/corpus/"
@@ -31,7 +32,12 @@ for target in "${targets[@]}"; do
     "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
       -dict="$root/fuzz/rust.dict" -print_final_stats=1 corpus 2>"$work/$target/log") || {
     tail -n 60 "$work/$target/log"
-    echo "fuzzing $target failed: inputs and log in $work/$target" >&2
+    kept="$build/failures/$target"
+    mkdir -p "$kept"
+    find "$work/$target" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' \
+      -o -name 'leak-*' -o -name 'oom-*' \) -exec cp {} "$kept/" \;
+    cp "$work/$target/log" "$kept/log"
+    echo "fuzzing $target failed: failing inputs and log in $kept" >&2
     exit 1
   }
   grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$work/$target/log" || true

@@ -4,14 +4,18 @@
 #   libgtest-dev: the engine tests;
 #   libbenchmark-dev: the benchmarks; clang, libclang-rt-14-dev: the fuzzers (clang 14 and its
 #   libFuzzer and sanitizer runtimes); rust-src and the librust-*-dev crates: real Rust sources
-#   for the corpus checks (tools/lex-corpus.sh, tools/roundtrip-corpus.sh, tools/real-crates.sh).
-# The Rust toolchain itself comes from rustup, under $HOME/.cargo.
+#   for the corpus checks (tools/lex-corpus.sh, tools/roundtrip-corpus.sh, tools/real-crates.sh);
+#   rustc, cargo: Debian's Rust 1.63, the crate's minimum Rust, which the test command builds
+#   and tests the crate with.
+# The current Rust toolchain comes from rustup, under $HOME/.cargo, ahead of Debian's on PATH.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
-packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src"
+packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src
+          rustc cargo"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
-        bytes futures-util log itoa smallvec strsim rustc-demangle"
+        bytes futures-util log itoa smallvec strsim rustc-demangle adler aho-corasick blake2b-simd
+        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode"
 for c in $crates; do packages="$packages librust-$c-dev"; done
 
 missing=""

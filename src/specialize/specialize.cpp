@@ -7,7 +7,6 @@
 
 #include "error.h"
 #include "specialize/args.h"
-#include "syntax/ident.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
 #include "transform/module.h"
@@ -15,18 +14,6 @@
 namespace morvith {
 
 using namespace syntax;
-
-FeatureList feature_list(std::string_view text) {
-  FeatureList list(1);
-  for (char c : text) {
-    if (c == ',') {
-      list.emplace_back();
-    } else if (c != ' ') {
-      list.back() += c;
-    }
-  }
-  return list;
-}
 
 namespace {
 
@@ -39,9 +26,25 @@ std::string join(const FeatureList& features, char separator) {
   return text;
 }
 
-// `$module _ $features`, the module's name taken without `r#`.
+// `$module _ $features`, the module's name taken without `r#`, each `.` and `-` of the features
+// made `_`: `"sse4.1"` gives `m_sse4_1`.
 std::string copy_name(std::string_view module, const FeatureList& features) {
-  return std::string(module) + "_" + join(features, '_');
+  std::string suffix = join(features, '_');
+  for (char& c : suffix) {
+    if (c == '.' || c == '-') c = '_';
+  }
+  return std::string(module) + "_" + suffix;
+}
+
+// The module's name came from the compiler as an identifier, so only the part of a copy name
+// taken from the features needs checking: ASCII letters, digits and `_`.
+bool is_identifier_suffix(std::string_view text) {
+  for (char c : text) {
+    bool ok =
+        c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!ok) return false;
+  }
+  return true;
 }
 
 // `#[cfg($condition)]`, its `cfg` on the span of the argument's literal.
@@ -58,8 +61,9 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   if (!text)
     return compile_error(buffer.arena(), SyntaxError::at(lit.span(), "expected string literal"));
   FeatureList features = feature_list(*text);
-  std::string name = copy_name(module.mod->name.name(), features);
-  if (!is_valid_identifier(name)) {
+  std::string_view module_name = module.mod->name.name();
+  std::string name = copy_name(module_name, features);
+  if (!is_identifier_suffix(std::string_view(name).substr(module_name.size()))) {
     return compile_error(buffer.arena(),
                          SyntaxError::at(lit.span(), "the module copy name `" + name +
                                                          "` is not a valid identifier"));

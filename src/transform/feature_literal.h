@@ -2,12 +2,20 @@
 // test gate.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/output.h"
 #include "syntax/token.h"
 
 namespace morvith {
+
+using FeatureList = std::vector<std::string>;
+
+// The features of a feature text: the text cut at every `,`, every space removed from each
+// piece; empty pieces stay.
+FeatureList feature_list(std::string_view text);
 
 // Usually the input literal itself, emitted as written. A specialized copy whose literal holds
 // spaces ("avx2, fma") emits instead a literal of its features joined by `,` ("avx2,fma") on the
@@ -17,6 +25,11 @@ class FeatureLiteral {
   explicit FeatureLiteral(const syntax::Token& token) : token_(&token) {}
   FeatureLiteral(const syntax::Token& token, std::string_view value)
       : token_(&token), value_(value), rewritten_(true) {}
+
+  // `#[cfg(...)]` that holds where every feature of the literal is enabled at compile time: on the
+  // literal itself for one feature, `all(...)` of one `target_feature` each for several (rustc
+  // reads `target_feature = "avx2,fma"` as one feature that no target has).
+  void emit_test_gate(syntax::Quote& q, syntax::Arena& arena) const;
 
   void emit(syntax::Quote& q) const {
     if (rewritten_) {

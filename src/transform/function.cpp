@@ -17,7 +17,7 @@ SyntaxError unsupported_at(const Token& t) {
   return SyntaxError::at(t.span(), kUnsupported);
 }
 
-// Rows 1 to 4 of the refusals: markers the inner `unsafe fn` cannot carry or forward.
+// Markers the inner `unsafe fn` cannot carry or forward, refused before any argument.
 Status check_signature(const Signature& sig) {
   if (sig.const_token) return unsupported_at(*sig.const_token);
   if (sig.async_token) return unsupported_at(*sig.async_token);
@@ -36,6 +36,19 @@ void separated(Quote& q, const std::vector<OutStream>& items) {
   q.separated(items, ',', [](Quote& q, const OutStream& s) { q.append(s); });
 }
 
+// The outer argument list; the companion trait's declaration writes each type as `declare` does.
+template <class Declare>
+void outer_arguments(Quote& q, const std::vector<OuterArgument>& args, Declare declare) {
+  q.separated(args, ',', [&](Quote& q, const OuterArgument& arg) {
+    q.append(arg.head);
+    if (arg.ty) declare(q, *arg.ty);
+  });
+}
+
+void as_written(Quote& q, const Tokens& ty) {
+  print(q, ty);
+}
+
 // The body of the inner function. Kept inner attributes stay at its head; consumed ones are
 // dropped, which needs the body rebuilt around the tokens that follow them.
 void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
@@ -50,28 +63,49 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   q.close(Delimiter::Brace, fn.body.span());
 }
 
-// `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms.
+// `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms. The `fn` token
+// and the argument parentheses carry the user's spans, so that the compiler lints the outer
+// function (dead code, missing docs) as the function the user wrote.
 void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
   const Signature& sig = fn.sig;
   print(q, fn.vis.tokens);
-  q.tokens("fn").copy(sig.name);
+  q.copy(sig.fn_token).copy(sig.name);
   print_generics_declaration(q, sig.generics);
+  q.open(Delimiter::Parenthesis, sig.paren.span());
+  outer_arguments(q, args.outer, as_written);
+  q.close(Delimiter::Parenthesis, sig.paren.span());
+  print(q, sig.output);
+  print_where_clause(q, sig.generics);
+}
+
+// `unsafe fn $inner $generics`
+void inner_head(Quote& q, const Signature& sig, std::string_view inner) {
+  q.tokens("unsafe fn").ident(inner, sig.name.span());
+  print_generics_declaration(q, sig.generics);
+}
+
+// `unsafe fn $inner $generics ($inner_args) $output $where`
+void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
+                     const std::vector<OutStream>& args) {
+  inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
-  separated(q, args.outer);
+  separated(q, args);
   q.close(Delimiter::Parenthesis);
   print(q, sig.output);
   print_where_clause(q, sig.generics);
 }
 
-// `unsafe fn $inner $generics ($args) $output $where`
-void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
-                     const std::vector<OutStream>& args) {
-  q.tokens("unsafe fn").ident(inner, sig.name.span());
-  print_generics_declaration(q, sig.generics);
+// The companion trait's `unsafe fn $inner $generics ($outer_args) $output $where`, its types
+// meaning what they mean in the impl block.
+void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
+                        const ArgumentLists& args, const ImplMeaning& meaning) {
+  inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
-  separated(q, args);
+  outer_arguments(q, args.outer, [&](Quote& q, const Tokens& ty) {
+    meaning.print_declared_type(q, ty, sig.name);
+  });
   q.close(Delimiter::Parenthesis);
-  print(q, sig.output);
+  meaning.print_declared_output(q, sig.output, sig.name);
   print_where_clause(q, sig.generics);
 }
 
@@ -81,18 +115,14 @@ void call_arguments(Quote& q, const ArgumentLists& args) {
   q.close(Delimiter::Parenthesis);
 }
 
-void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
+void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) {
-    q.tokens("#[cfg(target_feature =");
-    feature.emit(q);
-    q.tokens(")]");
-  }
+  if (sorted.test_gate) feature.emit_test_gate(q, arena);
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
-  q.open(Delimiter::Brace);
+  q.open(Delimiter::Brace, in.fn.body.span());
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);
@@ -101,7 +131,7 @@ void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   print_generics_turbofish(q, sig.generics);
   call_arguments(q, args);
   q.tokens("}");
-  q.close(Delimiter::Brace);
+  q.close(Delimiter::Brace, in.fn.body.span());
 }
 
 void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
@@ -114,14 +144,17 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   q.tokens("#[inline(always)]");
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
-  q.open(Delimiter::Brace);
+  q.open(Delimiter::Brace, in.fn.body.span());
+  impl.meaning.print_trait_import(q);
+  impl.meaning.print_type_aliases(q, sig.name);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
   print_generics_declaration(q, impl.generics);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  inner_signature(q, sig, inner, args.outer);
+  impl.meaning.print_type_declarations(q);
+  declared_signature(q, sig, inner, args, impl.meaning);
   q.tokens(";");
   q.close(Delimiter::Brace);
 
@@ -134,6 +167,7 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
+  impl.meaning.print_type_definitions(q, sig.name);
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
   inner_signature(q, sig, inner, args.inner);
@@ -147,7 +181,25 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
   print_generics_turbofish(q, sig.generics);
   call_arguments(q, args);
   q.tokens("}");
-  q.close(Delimiter::Brace);
+  q.close(Delimiter::Brace, in.fn.body.span());
+}
+
+// An `unsafe fn` as written, with the feature attribute in front. rustc refuses
+// `#[inline(always)]` beside `#[target_feature]`, so it becomes `#[inline]` on the spans of the
+// user's attribute.
+void passthrough_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
+                      const FunctionInput& in) {
+  feature_attribute(q, feature);
+  for (const Attribute& attr : in.attrs) {
+    if (is_inline_always(buffer, attr)) {
+      q.copy(attr.pound).open(Delimiter::Bracket, attr.bracket.span());
+      print(q, attr.path.tokens);
+      q.close(Delimiter::Bracket, attr.bracket.span());
+    } else {
+      print(q, attr);
+    }
+  }
+  print(q, in.rest);
 }
 
 }  // namespace
@@ -159,9 +211,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   const Signature& sig = in.fn.sig;
 
   if (sig.unsafe_token) {
-    feature_attribute(q, feature);
-    print(q, in.attrs);
-    print(q, in.rest);
+    passthrough_form(q, buffer, feature, in);
     return out;
   }
 
@@ -179,7 +229,7 @@ OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
   if (impl) {
     impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
   } else {
-    free_form(q, feature, in, *sorted, *args, inner);
+    free_form(q, buffer.arena(), feature, in, *sorted, *args, inner);
   }
   return out;
 }

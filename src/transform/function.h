@@ -8,13 +8,16 @@
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "transform/feature_literal.h"
+#include "transform/impl_meaning.h"
 
 namespace morvith {
 
-// The impl block a method comes from: its generics and self type.
+// The impl block a method comes from: its generics, its self type, and what the method takes
+// from the block beyond them.
 struct ImplContext {
   const syntax::Generics& generics;
   const syntax::Tokens& self_ty;
+  const ImplMeaning& meaning;
 };
 
 // One function item: its outer attributes, the node, and its tokens after the outer attributes

@@ -38,8 +38,9 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
   ArgumentLists lists;
   for (size_t i = 0; i < args.size(); ++i) {
     const FnArg& arg = args[i];
-    OutStream outer, inner, call;
-    Quote o(outer), in(inner), c(call);
+    OuterArgument outer;
+    OutStream inner, call;
+    Quote o(outer.head), in(inner), c(call);
     if (arg.kind == FnArg::Kind::Receiver) {
       MV_TRY(check_receiver(arg, has_impl));
       // `mut self` binds the receiver mutably only inside the body: the outer function (and the
@@ -54,14 +55,15 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
     } else {
       MV_TRY(check_typed(arg));
       if (arg.pat.kind == Pattern::Kind::Ident) {
-        o.copy(arg.pat.ident).copy(*arg.colon).copy(arg.ty);
+        o.copy(arg.pat.ident).copy(*arg.colon);
         c.copy(arg.pat.ident);
       } else {
         std::string_view name = buffer.arena().save("__arg_" + std::to_string(i) + "__");
         SpanId span = arg.pat.underscore.span();
-        o.ident(name, span).copy(*arg.colon).copy(arg.ty);
+        o.ident(name, span).copy(*arg.colon);
         c.ident(name, span);
       }
+      outer.ty = &arg.ty;
       in.copy(arg.tokens);
     }
     lists.outer.push_back(std::move(outer));

@@ -10,9 +10,15 @@
 
 namespace morvith {
 
+// An argument of the outer signature: a receiver as written, or `name :` and the type.
+struct OuterArgument {
+  syntax::OutStream head;
+  const syntax::Tokens* ty = nullptr;  // null for a receiver
+};
+
 struct ArgumentLists {
-  // One output stream per argument, joined with `,` by the templates.
-  std::vector<syntax::OutStream> outer;
+  // One entry per argument, joined with `,` by the templates.
+  std::vector<OuterArgument> outer;
   std::vector<syntax::OutStream> inner;
   std::vector<syntax::OutStream> call;
 };

@@ -35,7 +35,7 @@ Verdict judge(TokenBuffer& buffer, const Attribute& attr, SortedAttributes& sort
       }
       return is_path_eq(path, "rustfmt::skip") ? Verdict::Keep : Verdict::Refuse;
     case Attribute::Shape::List:
-      if (is_path_eq(path, "inline") && holds_always(buffer, attr.list_group)) {
+      if (is_inline_always(buffer, attr)) {
         sorted.inline_hint = true;
         return Verdict::Consume;
       }
@@ -50,6 +50,11 @@ Verdict judge(TokenBuffer& buffer, const Attribute& attr, SortedAttributes& sort
 }
 
 }  // namespace
+
+bool is_inline_always(TokenBuffer& buffer, const Attribute& attr) {
+  return attr.shape == Attribute::Shape::List && is_path_eq(attr.path, "inline") &&
+         holds_always(buffer, attr.list_group);
+}
 
 Result<SortedAttributes> sort_attributes(TokenBuffer& buffer, const std::vector<Attribute>& outer,
                                          const std::vector<Attribute>& inner) {

@@ -16,6 +16,9 @@ struct SortedAttributes {
   std::vector<const syntax::Attribute*> kept_inner;  // stay at the head of the inner body
 };
 
+// `#[inline(always)]`: list shape, path `inline`, the group holding exactly `always`.
+bool is_inline_always(syntax::TokenBuffer& buffer, const syntax::Attribute& attr);
+
 // Sorts the outer attributes, then the body's inner ones, in order; the first attribute outside
 // the accepted forms is refused at its `#`.
 syntax::Result<SortedAttributes> sort_attributes(syntax::TokenBuffer& buffer,

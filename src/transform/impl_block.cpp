@@ -21,6 +21,7 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
   }
 
   // Each item's output goes straight after the head; a refusal replaces the whole output.
+  const ImplMeaning meaning(buffer, block);
   OutStream out;
   Quote q(out);
   print(q, item.attrs);
@@ -36,7 +37,7 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
     } else {
       q.append(process_function(buffer, feature,
                                 FunctionInput{impl_item.attrs, impl_item.fn, impl_item.rest},
-                                ImplContext{block.generics, block.self_ty}));
+                                ImplContext{block.generics, block.self_ty, meaning}));
     }
   }
   q.close(Delimiter::Brace, block.body.span());

@@ -14,8 +14,6 @@
 
 namespace morvith {
 
-using FeatureList = std::vector<std::string>;
-
 // What a specialized copy changes in the module it prints: its name, and an attribute appended
 // after its outer attributes (empty for none).
 struct ModuleCopy {

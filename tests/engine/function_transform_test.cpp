@@ -57,6 +57,10 @@ const FormCase kForms[] = {
         #[test] #[cfg(unix)] #[rustfmt::skip] #[deny(warnings)] #[test] fn f() {
         #[target_feature(enable = "avx2")] #[inline] unsafe fn _impl_f() {}
         unsafe { _impl_f() } })"},
+    {"TestGateOnEveryFeature", R"(#[unsafe_target_feature("avx2,fma")] #[test] fn t() {})",
+     R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))] #[test]
+        fn t() { #[target_feature(enable = "avx2,fma")] unsafe fn _impl_t() {}
+        unsafe { _impl_t() } })"},
     {"InnerAttributesStayInTheBody",
      R"(#[unsafe_target_feature("avx2")] fn f() { #![allow(unused)] #![inline] let x = 1; })",
      R"(#[inline(always)] fn f() {
@@ -170,9 +174,11 @@ TEST(FunctionSpans, DerivedIdentifiersCarryTheirInputSpans) {
   EXPECT_EQ(position_of(e, "__arg_1__"), "3:18");  // the `_`
   // `self` in the call: the receiver's `self` token.
   EXPECT_EQ(position_of(e, "self", 3), "3:12");
-  // Tokens the templates add carry the call site.
+  // Tokens the templates add carry the call site, but the outer function's `fn` is the user's,
+  // so that the compiler lints it as the user's function.
   EXPECT_EQ(position_of(e, "inline"), "0:0");
-  EXPECT_EQ(position_of(e, "fn"), "0:0");
+  EXPECT_EQ(position_of(e, "fn"), "3:5");
+  EXPECT_EQ(position_of(e, "fn", 1), "0:0");  // the companion trait's
   // Copied pieces keep theirs: the feature literal and the name.
   EXPECT_EQ(position_of(e, "\"avx2\""), "1:25");
   EXPECT_EQ(position_of(e, "go"), "3:8");

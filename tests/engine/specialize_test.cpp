@@ -106,6 +106,8 @@ const CopyCase kCopies[] = {
     {"ConditionTokensAsWritten", "conditional(\"a\",), conditional(\"b\", x, y,)", "mod m;",
      "#[cfg()] mod m_a; #[cfg(x, y,)] mod m_b;"},
     {"RawModuleName", "\"avx2\"", "mod r#m {}", "mod m_avx2 {}"},
+    {"DotsAndDashesBecomeUnderscores", "\"sse4.1\", \"avx2,sse4.2\", \"bulk-memory\"", "mod m;",
+     "mod m_sse4_1; mod m_avx2_sse4_2; mod m_bulk_memory;"},
     {"InnerAttributesStayInside", "conditional(\"a\", unix)", "#[x] mod m { #![y] }",
      "#[x] #[cfg(unix)] mod m_a { #![y] }"},
 };
@@ -128,17 +130,40 @@ TEST(Copies, FeatureLiteralAndSpans) {
   EXPECT_EQ(position_of(e, "#"), "0:0");
 }
 
+TEST(Copies, TestsAreGatedOnEachFeatureOfTheCopy) {
+  Expanded e = expand(
+      "#[unsafe_target_feature_specialize(conditional(\"avx2, fma\", unix))]\n"
+      "mod m { #[test] fn t() {} }");
+  EXPECT_NE(e.text().find(canonical(
+                "#[cfg(all(target_feature = \"avx2\", target_feature = \"fma\"))] #[test]")),
+            std::string::npos);
+  EXPECT_EQ(position_of(e, "\"fma\""), "1:48");  // the argument literal's span
+}
+
 TEST(Copies, LiteralWithoutSpacesIsEmittedAsWritten) {
   Expanded e = expand(use("r\"avx2,fma\"", "mod m { fn f() {} }"));
   EXPECT_EQ(position_of(e, "r\"avx2,fma\""), "1:36");
 }
 
 TEST(Copies, InvalidCopyNameIsAnErrorAtItsLiteralOthersStillEmitted) {
-  Expanded e = expand(use("\"sse4.1\", \"avx2\"", "mod m;"));
+  Expanded e = expand(use("\"sse4.1+x\", \"avx2\"", "mod m;"));
   EXPECT_EQ(e.text(),
-            canonical("::core::compile_error!{\"the module copy name `m_sse4.1` is not a valid "
+            canonical("::core::compile_error!{\"the module copy name `m_sse4_1+x` is not a valid "
                       "identifier\"} mod m_avx2;"));
-  EXPECT_EQ(e.error(), "1:36 the module copy name `m_sse4.1` is not a valid identifier");
+  EXPECT_EQ(e.error(), "1:36 the module copy name `m_sse4_1+x` is not a valid identifier");
+}
+
+TEST(Copies, FeatureTextsMustBeAsciiInCopyNames) {
+  // Letters outside ASCII would pass as identifier characters, but a copy name takes only ASCII
+  // from the features, so that every name the engine emits is valid on any compiler version.
+  EXPECT_EQ(expand(use("\"\u00e9\"", "mod m;")).error(),
+            "1:36 the module copy name `m_\u00e9` is not a valid identifier");
+}
+
+TEST(Copies, FeatureTextsKeepTheirDotsOutsideTheName) {
+  Expanded e = expand(use("\"sse4.1\"", "mod m { #[for_target_feature(\"sse4.1\")] fn f() {} }"));
+  EXPECT_NE(e.text().find(canonical("#[target_feature(enable = \"sse4.1\")]")), std::string::npos);
+  EXPECT_NE(e.text().find("mod m_sse4_1"), std::string::npos);
 }
 
 TEST(Copies, FaultInTheModuleIsReportedOncePerCopy) {

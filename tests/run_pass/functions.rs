@@ -13,6 +13,7 @@ fn add(mut x: u32, ref y: u32) -> u32 {
 
 // A lifetime parameter with a late-bound use: the call must not name it.
 #[unsafe_target_feature("sse2")]
+#[allow(clippy::needless_lifetimes)]
 fn first<'a, T>(values: &'a [T]) -> &'a T {
     &values[0]
 }
@@ -82,6 +83,19 @@ fn wrappers_forward_their_arguments() {
 #[test]
 fn gated_test_runs_where_the_feature_is_enabled() {
     assert_eq!(add(1, 1), 2);
+}
+
+// Gated on both features, which every x86_64 target enables.
+#[unsafe_target_feature("sse,sse2")]
+#[test]
+fn gated_test_on_two_features() {
+    assert_eq!(add(2, 2), 4);
+}
+
+#[test]
+fn a_gate_on_enabled_features_keeps_the_test() {
+    // A gate that no target satisfies would leave this name undefined.
+    let _kept: fn() = gated_test_on_two_features;
 }
 
 // A wider feature: call the safe wrapper only after detecting it.

@@ -28,6 +28,7 @@ where
         self.0.last().copied().unwrap_or_default()
     }
 
+    #[allow(clippy::needless_lifetimes)]
     pub fn get<'a>(&'a self, i: usize) -> Option<&'a T> {
         self.0.get(i)
     }

@@ -3,6 +3,7 @@
 
 mod functions;
 mod impls;
-mod specialize;
 mod modules;
 mod passthrough;
+mod specialize;
+mod trait_impls;

@@ -39,3 +39,41 @@ fn every_token_kind_survives() {
     assert_eq!(raw, "raw \"quoted\"");
     assert_eq!(int, -16);
 }
+
+// `#[inline(always)] unsafe fn` is the common form of SIMD helpers; the feature attribute does
+// not allow `inline(always)` beside it, so the helper compiles as `#[inline]`.
+#[unsafe_target_feature("sse2")]
+#[inline(always)]
+unsafe fn double(x: u32) -> u32 {
+    x * 2
+}
+
+pub struct Lanes(u32);
+
+#[unsafe_target_feature("sse2")]
+impl Lanes {
+    #[inline(always)]
+    unsafe fn raw(&self) -> u32 {
+        self.0
+    }
+
+    pub fn get(&self) -> u32 {
+        unsafe { self.raw() }
+    }
+}
+
+#[unsafe_target_feature("sse2")]
+mod helpers {
+    #[inline(always)]
+    #[allow(clippy::missing_safety_doc)]
+    pub unsafe fn triple(x: u32) -> u32 {
+        x * 3
+    }
+}
+
+#[test]
+fn inline_always_unsafe_fns_compile() {
+    // SAFETY: x86_64 and x86 targets here enable SSE2 by default.
+    assert_eq!(unsafe { double(2) + helpers::triple(1) }, 7);
+    assert_eq!(Lanes(5).get(), 5);
+}

@@ -80,4 +80,9 @@ fn copies_carry_their_own_names_and_shared_items() {
     assert!(sum_sse2::name().ends_with("sum_sse2"));
     assert!(sum_avx2::name().ends_with("sum_avx2"));
     assert_eq!(sum_sse2::inner::depth() + sum_avx2::inner::depth(), 2);
+    #[cfg(unix)]
+    {
+        assert!(sum_sse2_ssse3::name().ends_with("sum_sse2_ssse3"));
+        assert_eq!(sum_sse2_ssse3::inner::depth(), 1);
+    }
 }

@@ -11,7 +11,7 @@ struct NotAModuleEither;
 #[unsafe_target_feature_specialize("sse2")]
 unsafe impl Send for NotAModuleEither {}
 
-#[unsafe_target_feature_specialize("sse4.1", "sse2")]
+#[unsafe_target_feature_specialize("sse4+1", "sse2")]
 pub mod dotted {
     pub fn f() -> u32 {
         1

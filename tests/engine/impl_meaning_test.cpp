@@ -1,0 +1,157 @@
+// What a method takes from its impl block into the companion trait: the trait's import, its
+// associated types, `Self` in the declared signature; and `#[inline(always)]` on `unsafe fn`s.
+#include <gtest/gtest.h>
+
+#include "support/expansion.h"
+
+namespace morvith::testing {
+namespace {
+
+std::string annotated(const std::string& block) {
+  return "#[unsafe_target_feature(\"avx2\")] " + block;
+}
+
+struct Case {
+  const char* name;
+  const char* block;
+  const char* expected;  // a piece of the output, in source form
+};
+
+class Meaning : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Meaning, OutputHoldsTheExpectedForm) {
+  Expanded e = expand(annotated(GetParam().block));
+  EXPECT_EQ(e.error(), "");
+  EXPECT_NE(e.text().find(canonical(GetParam().expected)), std::string::npos) << e.text();
+}
+
+const Case kCases[] = {
+    // `Self` inside another type of the signature becomes the self type in the declaration.
+    {"SelfInGenericArguments", "impl S { fn f() -> Option<Self> {} }",
+     "trait __Impl_f__ { unsafe fn _impl_f() -> Option<S> ; }"},
+    {"SelfInTuplesArraysSlices",
+     "impl<T> S<T> { fn f(a: (Self, Self), b: [Self; 2], c: &[Self]) {} }",
+     "unsafe fn _impl_f(a: (S<T> , S<T> ), b: [S<T> ; 2], c: &[S<T> ]);"},
+    {"SelfInPaths", "impl S { fn f(b: &[Block<Self>], q: <Self as Tr>::X) {} }",
+     "unsafe fn _impl_f(b: &[Block<S>], q: <S as Tr>::X);"},
+    {"SelfAloneKeepsItsForm",
+     "impl S { fn f(&self, a: Self, b: &Self, c: &'a mut Self) -> Self {} }",
+     "unsafe fn _impl_f(&self, a: Self, b: &Self, c: &'a mut Self) -> Self;"},
+    // A self type whose lifetimes are chosen by elision (or a trait object) cannot be written
+    // again in the declaration: it keeps `Self`.
+    {"ElidedLifetimeSelfTypeKeepsSelf", "impl S<'_> { fn f() -> Option<Self> {} }",
+     "unsafe fn _impl_f() -> Option<Self> ;"},
+    {"ReferenceSelfTypeKeepsSelf", "impl Tr for &S { fn f() -> Option<Self> {} }",
+     "unsafe fn _impl_f() -> Option<Self> ;"},
+    {"TraitObjectSelfTypeKeepsSelf", "impl dyn Tr { fn f() -> Box<Self> {} }",
+     "unsafe fn _impl_f() -> Box<Self> ;"},
+    // Associated types: declared in the companion trait and defined in its implementation as
+    // the block defines them, or as the trait's for those the methods name through it (from
+    // supertraits); the declared signature writes them out.
+    {"BlockTypesDeclaredAndDefined",
+     "impl Iterator for S { type Item = u32; fn next(&mut self) -> Option<Self::Item> {} }",
+     "trait __Impl_next__ { type Item: ?Sized; unsafe fn _impl_next(&mut self) -> Option<u32> ; }"
+     " impl __Impl_next__ for S { type Item = u32; #[target_feature(enable = \"avx2\")]"
+     " unsafe fn _impl_next(&mut self) -> Option<Self::Item> {} }"},
+    {"TraitTypesNamedInTheSignature",
+     "impl DerefMut for S { fn f(&mut self) -> &mut Self::Target {} }",
+     "#[allow(type_alias_bounds, non_camel_case_types)] type __Impl_f__Target<__S: ?Sized + "
+     "DerefMut> = __S::Target; #[allow(non_camel_case_types)] trait __Impl_f__ { type Target: "
+     "?Sized; unsafe fn _impl_f(&mut self) -> &mut __Impl_f__Target<S> ; } impl __Impl_f__ for S "
+     "{ type Target = __Impl_f__Target<Self> ; #[target_feature(enable = \"avx2\")] unsafe fn "
+     "_impl_f(&mut self) -> &mut Self::Target {} }"},
+    {"TraitTypesNamedInTheBody",
+     "impl<T> a::Tr<u8> for S<T> { fn f(&self) { let n = { Self::Size::N }; } }",
+     "type __Impl_f__Size<__S: ?Sized + a::Tr<u8> > = __S::Size;"},
+    {"TraitTypesDeclaredOnce",
+     "impl<T> a::Tr<u8> for S<T> { fn f(&self) { let n = { Self::Size::N }; } }",
+     "trait __Impl_f__<T> { type Size: ?Sized; unsafe fn _impl_f(&self); }"},
+    {"TraitNamingAParameterNamesNoTypesOfItsOwn",
+     "impl<T> Tr<T> for S { fn f(&self) -> Self::Size { Self::Size::N } }",
+     "trait __Impl_f__<T> { unsafe fn _impl_f(&self) -> Self::Size; }"},
+    {"ValuesAndConstantsAreNotTypes",
+     "impl From<u8> for E { fn from(x: [u8; Self::N]) -> Self { Self::Red(Self::GREEN) } }",
+     "trait __Impl_from__ { unsafe fn _impl_from(x: [u8; Self::N]) -> Self; }"},
+    {"TraitWithElidedLifetimeNamesNoTypesOfItsOwn",
+     "impl Tr<&u8> for S { fn f(&mut self) -> &mut Self::Target {} }",
+     "trait __Impl_f__ { unsafe fn _impl_f(&mut self) -> &mut Self::Target; }"},
+    {"ElidedLifetimeTraitDeclaresTheTypes",
+     "impl Add<&V> for V { type Output = V; fn add(self, rhs: &V) -> Self::Output {} }",
+     "trait __Impl_add__ { type Output: ?Sized; unsafe fn _impl_add(self, rhs: &V) -> V; }"
+     " impl __Impl_add__ for V { type Output = V; #[target_feature(enable = \"avx2\")]"
+     " unsafe fn _impl_add(self, rhs: &V) -> Self::Output {} }"},
+    {"DeclaredTypeDefinedAsSelf",
+     "impl Add<&'_ V> for V { type Output = Self; fn add(self, rhs: &Self) -> Self::Output {} }",
+     "unsafe fn _impl_add(self, rhs: &Self) -> Self;"},
+    {"DeclaredTypeNestedBecomesItsDefinition",
+     "impl<T> Tr<&T> for V<T> { type Output = Self; fn f(x: Vec<Self::Output>) {} }",
+     "unsafe fn _impl_f(x: Vec<V<T> > );"},
+    {"DeclaredTypeWithBoundsIsParenthesised",
+     "impl Tr<'_> for S { type Target = dyn Tr + Send; fn f(&self) -> &Self::Target {} }",
+     "unsafe fn _impl_f(&self) -> &(dyn Tr + Send);"},
+    {"GenericAssociatedTypesAreNotDeclared",
+     "impl Tr<&u8> for S { type A<'a> = &'a u8; fn f(&self) {} }",
+     "trait __Impl_f__ { unsafe fn _impl_f(&self); }"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, Meaning, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The implemented trait is imported at the head of the outer body when its path has several
+// segments; one identifier names a trait that is in scope there already.
+TEST(Meaning, TraitPathImportedIntoTheOuterBody) {
+  struct {
+    const char* block;
+    const char* import;
+  } cases[] = {
+      {"impl fmt::Debug for S { fn fmt(&self) {} }", "use fmt::Debug as _;"},
+      {"impl ::core::ops::Mul<f32> for S { fn mul(self) {} }", "use ::core::ops::Mul as _;"},
+      {"impl a::Tr::<u8> for S { fn f(self) {} }", "use a::Tr as _;"},
+      {"impl Tr<u8> for S { fn f(&self) {} }", nullptr},
+      {"impl S { fn f(&self) {} }", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string text = expand(annotated(c.block)).text();
+    size_t body = text.find("{ # [ allow ( ");
+    ASSERT_NE(body, std::string::npos) << text;
+    std::string expected = c.import ? canonical(std::string("#[allow(unused_imports)] ") +
+                                                c.import + " #[allow(non_camel_case_types)]")
+                                    : canonical("#[allow(non_camel_case_types)] trait");
+    EXPECT_EQ(text.find(expected), body + 2) << text;
+  }
+}
+
+TEST(Meaning, InherentImplWithoutNestedSelfIsUnchanged) {
+  Expanded e = expand(annotated("impl<T> S<T> { pub fn f(&self, x: &Self) -> Self {} }"));
+  EXPECT_EQ(e.text(),
+            canonical(R"(impl<T> S<T> { #[inline(always)] pub fn f(&self, x: &Self) -> Self {
+      #[allow(non_camel_case_types)] trait __Impl_f__<T> { unsafe fn _impl_f(&self, x: &Self) -> Self; }
+      impl<T> __Impl_f__<T> for S<T> { #[target_feature(enable = "avx2")] unsafe fn _impl_f(&self, x: &Self) -> Self {} }
+      unsafe { <Self as __Impl_f__<T> > ::_impl_f(self, x) } } })"));
+}
+
+TEST(Meaning, SubstitutedPiecesKeepTheirSpans) {
+  Expanded e =
+      expand(annotated("impl Tr<&u8> for S {\n  type Item = u32;\n"
+                       "  fn next(&mut self) -> Option<Self::Item> {} }"));
+  // The declaration's `u32` is the block's own definition.
+  EXPECT_EQ(position_of(e, "u32", 1), "2:15");
+  EXPECT_EQ(position_of(e, "Item", 2), "2:8");  // `type Item: ?Sized;`
+}
+
+TEST(Meaning, InlineAlwaysOnUnsafeFnBecomesInline) {
+  Expanded e = expand(annotated("#[doc = \"d\"]\n#[inline(always)]\nunsafe fn f() {}"));
+  EXPECT_EQ(e.text(), canonical("#[target_feature(enable = \"avx2\")] #[doc = \"d\"] #[inline] "
+                                "unsafe fn f() {}"));
+  EXPECT_EQ(position_of(e, "inline"), "2:3");
+  EXPECT_EQ(position_of(e, "#", 2), "2:1");
+}
+
+TEST(Meaning, OtherInlineFormsOnUnsafeFnStayAsWritten) {
+  Expanded e = expand(annotated("#[inline(never)] #[inline] unsafe fn f() {}"));
+  EXPECT_EQ(e.text(), canonical("#[target_feature(enable = \"avx2\")] #[inline(never)] #[inline] "
+                                "unsafe fn f() {}"));
+}
+
+}  // namespace
+}  // namespace morvith::testing
