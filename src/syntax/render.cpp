@@ -288,6 +288,8 @@ enum class Role : uint8_t {
   MacroBang,     // `!` of a macro call
   TreeOpen,      // `{` of a use tree: `a::{b, c}`
   TreeClose,     // its `}`
+  BlockOpen,     // `{` of a short `unsafe` block of one expression, kept on one line
+  BlockClose,    // its `}`
   Lifetime,      // the `'` of a lifetime or label
   LifetimeName,  // the identifier after it
 };
@@ -302,10 +304,12 @@ class Roles {
   Role operator[](size_t i) const { return roles_[i]; }
   // Whether leaf i opens or closes a group laid out on one line: generics and use trees.
   bool opens_inline(size_t i) const {
-    return roles_[i] == Role::GenericOpen || roles_[i] == Role::TreeOpen;
+    return roles_[i] == Role::GenericOpen || roles_[i] == Role::TreeOpen ||
+           roles_[i] == Role::BlockOpen;
   }
   bool closes_inline(size_t i) const {
-    return roles_[i] == Role::GenericClose || roles_[i] == Role::TreeClose;
+    return roles_[i] == Role::GenericClose || roles_[i] == Role::TreeClose ||
+           roles_[i] == Role::BlockClose;
   }
 
  private:
@@ -381,6 +385,23 @@ class Roles {
     return std::nullopt;
   }
 
+  // Whether the brace group opened at i holds one short expression, as rustfmt puts on one line:
+  // no statement, no block, no comment.
+  bool short_block(size_t i) const {
+    constexpr size_t kMaxWidth = 60;
+    if (match_[i] == 0 || match_[i] == i + 1) return false;
+    size_t width = 0;
+    for (size_t j = i + 1; j < match_[i]; ++j) {
+      const Leaf& l = v_[j];
+      if (is_punct(l, ';') || l.kind == Leaf::Kind::Comment || l.delimiter == Delimiter::Brace) {
+        return false;
+      }
+      width += l.text.size() + 1;
+      if (width > kMaxWidth) return false;
+    }
+    return true;
+  }
+
   // The `|` closing closure parameters opened at i.
   std::optional<size_t> closure_close(size_t i) const {
     for (size_t j = i + 1, steps = 0; j < v_.size() && steps < kScanLimit; ++j, ++steps) {
@@ -403,6 +424,11 @@ class Roles {
     if (is_open(l, Delimiter::Brace) && i > 0 && roles_[i - 1] == Role::PathSep && match_[i]) {
       roles_[i] = Role::TreeOpen;
       roles_[match_[i]] = Role::TreeClose;
+      return;
+    }
+    if (is_open(l, Delimiter::Brace) && i > 0 && is_word(v_[i - 1], "unsafe") && short_block(i)) {
+      roles_[i] = Role::BlockOpen;
+      roles_[match_[i]] = Role::BlockClose;
       return;
     }
     if (l.kind == Leaf::Kind::Ident) {
@@ -611,7 +637,7 @@ class Layout {
     const Leaf& prev = leaves[i - 1];
     const Leaf& next = leaves[i];
     const bool closes_brace = next.kind == K::Close && next.delimiter == Delimiter::Brace &&
-                              spacer.roles()[i] != Role::TreeClose;
+                              !spacer.roles().closes_inline(i);
     if (prev.kind == K::Comment)
       return newline(closes_brace && braces_ > 0 ? braces_ - 1 : braces_);
     const bool joint = prev.kind == K::Punct && prev.spacing == Spacing::Joint;
@@ -624,7 +650,7 @@ class Layout {
         if (is_open(next, Delimiter::Brace)) return newline(braces_);
         if (is_word(prev, "where") || is_punct(prev, ',')) return newline(braces_ + 1);
       }
-      if (is_open(prev, Delimiter::Brace) && spacer.roles()[i - 1] != Role::TreeOpen) {
+      if (is_open(prev, Delimiter::Brace) && !spacer.roles().opens_inline(i - 1)) {
         return closes_brace ? "" : newline(braces_);
       }
       if (closes_brace) return newline(braces_ - 1);

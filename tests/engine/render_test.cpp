@@ -67,6 +67,7 @@ TEST(Render, RustfmtStyledSourcePrintsBackUnchanged) {
       "for i in 0..n {}\nlet r = a..=b;\nlet s = &v[..];\nf(-x, !y, *z, &&w);\n",
       "let v = <T as Tr>::f(x)?.g()?;\nlet w: [u8; 4] = [0; 4];\n",
       "match x {\n    a if a < b => f::<T>(),\n}\n",
+      "let x = unsafe { f(a, [b]) };\nunsafe {\n    g();\n}\nunsafe {\n    h({ 1 })\n}\n",
       "pub(crate) fn g<T: ?Sized + 'static>() -> impl Fn(u8) -> u8 + 'static {}\n",
       "impl<'a, T> Foo<T> for Bar<'a>\nwhere\n    T: Copy,\n    for<'b> &'b T: Send,\n{\n"
       "    fn f(&self) -> &'static str {\n        'a: loop {\n            break 'a;\n"
@@ -90,7 +91,7 @@ TEST(Render, BuiltTokensPrintWithRustfmtSpacing) {
   q.tokens("] use a :: { b , c } ;");
   EXPECT_EQ(render_source(out, nullptr),
             "#[inline(always)]\npub fn f<'a, T: Clone + 'a>(x: &'a T, y: &mut [T])\nwhere\n"
-            "    T: Copy,\n{\n    unsafe {\n        <Self as Tr<T>>::g::<T>(x)\n    }\n}\n"
+            "    T: Copy,\n{\n    unsafe { <Self as Tr<T>>::g::<T>(x) }\n}\n"
             "//! Inner.\n/// Outer.\nuse a::{b, c};\n");
 }
 
