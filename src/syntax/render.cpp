@@ -302,14 +302,15 @@ class Roles {
     for (size_t i = 0; i < v_.size(); ++i) assign(i);
   }
   Role operator[](size_t i) const { return roles_[i]; }
-  // Whether leaf i opens or closes a group laid out on one line: generics and use trees.
+  // Whether leaf i opens or closes a group laid out on one line: generics, use trees, closure
+  // parameters and short unsafe blocks.
   bool opens_inline(size_t i) const {
     return roles_[i] == Role::GenericOpen || roles_[i] == Role::TreeOpen ||
-           roles_[i] == Role::BlockOpen;
+           roles_[i] == Role::BlockOpen || roles_[i] == Role::ClosureOpen;
   }
   bool closes_inline(size_t i) const {
     return roles_[i] == Role::GenericClose || roles_[i] == Role::TreeClose ||
-           roles_[i] == Role::BlockClose;
+           roles_[i] == Role::BlockClose || roles_[i] == Role::ClosureClose;
   }
 
  private:
