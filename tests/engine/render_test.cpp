@@ -62,8 +62,8 @@ TEST(Render, RustfmtStyledSourcePrintsBackUnchanged) {
       "fn f<'a>(x: &'a [f32], y: &mut Vec<u8>) -> Option<&'a f32> {}\n",
       "let p = module_path!();\nvec![1, 2];\nm! {}\nmacro_rules! m {}\n",
       "use a::{b, c::*};\nuse ::std::fmt;\n",
-      "x.iter().map(|v| *v * 2.0).sum::<f32>();\nlet c = move || x;\nfn f() {\n    g(|a, b| "
-      "a);\n}\n",
+      "x.iter().map(|v| *v * 2.0).sum::<f32>();\nlet c = move || x;\n",
+      "fn f() {\n    let d = |a, b| a;\n}\n",
       "if !y.is_empty() && t.0 > 0 || a < b {}\nlet s = a << b >> c;\n",
       "for i in 0..n {}\nlet r = a..=b;\nlet s = &v[..];\nf(-x, !y, *z, &&w);\n",
       "let v = <T as Tr>::f(x)?.g()?;\nlet w: [u8; 4] = [0; 4];\n",
