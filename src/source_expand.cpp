@@ -35,13 +35,18 @@ std::optional<AttributeUse> find_use(const std::vector<Attribute>& attrs, const 
   return std::nullopt;
 }
 
-OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
-  AttributeUse call = use;
+Stream use_arguments(TokenBuffer& buffer, const AttributeUse& use) {
+  Stream args = use.args;
   if (use.attr->shape == Attribute::Shape::List) {
-    call.args.tokens = buffer.contents(use.attr->list_group).tokens;
+    args.tokens = buffer.contents(use.attr->list_group).tokens;
   }
-  return call.specialize ? unsafe_target_feature_specialize(buffer, call.args, call.item)
-                         : unsafe_target_feature(buffer, call.args, call.item);
+  return args;
+}
+
+OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
+  Stream args = use_arguments(buffer, use);
+  return use.specialize ? unsafe_target_feature_specialize(buffer, args, use.item)
+                        : unsafe_target_feature(buffer, args, use.item);
 }
 
 std::optional<Stream> find_dispatch(TokenBuffer& buffer, const Tokens& rest) {

@@ -27,6 +27,9 @@ inline std::optional<AttributeUse> find_use(const syntax::Item& item) {
   return find_use(item.attrs, item.rest);
 }
 
+// The tokens between the invoking attribute's delimiters (none for a bare path).
+syntax::Stream use_arguments(syntax::TokenBuffer& buffer, const AttributeUse& use);
+
 // The expansion of one use.
 syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& use);
 

@@ -1,11 +1,13 @@
 // `morvith-expand FILE`: the file with every item that carries one of the macro attributes, and
 // every `dispatch!` invocation, replaced by its expansion, printed as Rust source. Errors of the
 // expansions are printed as `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking
-// attribute.
+// attribute or macro path. The text goes through rustfmt when it is on PATH (unless
+// `--no-rustfmt`), else as the plain printer lays it.
 #include <iostream>
 
 #include "dispatch/dispatch.h"
 #include "modes.h"
+#include "rustfmt.h"
 #include "source_expand.h"
 #include "syntax/cursor.h"
 #include "syntax/printer.h"
@@ -94,12 +96,23 @@ struct FileExpansion {
   }
 };
 
+constexpr std::string_view kNoRustfmt = "--no-rustfmt";
+
 int run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: morvith-expand FILE\n";
+  bool use_rustfmt = true;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (arg == kNoRustfmt) {
+      use_rustfmt = false;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1 || files[0].empty() || files[0][0] == '-') {
+    std::cerr << "usage: morvith-expand [--expand] [--no-rustfmt] FILE\n";
     return 2;
   }
-  const std::string& path = args[0];
+  const std::string& path = files[0];
   std::unique_ptr<FileItems> file = read_file_items(path);
   if (!file) return 1;
   OutStream out;
@@ -107,12 +120,21 @@ int run(const std::vector<std::string>& args) {
   print(q, file->inner_attrs);  // the file's inner attributes stay at its head
   FileExpansion expansion{path, *file->source, *file->buffer};
   expansion.items(q, file->items);
-  std::cout << render_source(out, file->source.get());
+  std::string text = render_source(out, file->source.get());
+  // rustfmt's layout where it is installed; the plain printer's where it is not or fails.
+  std::optional<std::string> formatted;
+  if (use_rustfmt) formatted = format_with_rustfmt(text);
+  std::cout << (formatted ? *formatted : text);
   return expansion.errors > 0 ? 1 : 0;
 }
 
-const bool registered =
-    register_mode({"--expand", "[--expand] FILE  print FILE with every macro use expanded", run});
+const bool registered = register_mode({"--expand",
+                                       "[--expand] [--no-rustfmt] FILE\n"
+                                       "                  print FILE with every macro use "
+                                       "expanded (through rustfmt unless --no-rustfmt)",
+                                       run,
+                                       true,
+                                       {kNoRustfmt}});
 
 }  // namespace
 

@@ -60,8 +60,9 @@ stage() {
   fi
 }
 
+# The tests are asked for: a missing GoogleTest fails the configure instead of skipping them.
 engine_build() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug "${@:2}"
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_TESTS=ON "${@:2}"
   cmake --build "$1" -j "$jobs"
 }
 

@@ -13,14 +13,11 @@ namespace morvith {
 
 using namespace syntax;
 
-namespace {
-
 bool is_for_target_feature(const Attribute& attr) {
   return !attr.is_inner() && attr.shape == Attribute::Shape::List &&
          is_path_eq(attr.path, "for_target_feature");
 }
 
-// The feature name a `for_target_feature` attribute holds: exactly one string literal.
 Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
   Cursor c(buffer, buffer.contents(attr.list_group));
   MV_TRY_ASSIGN(lit, c.parse_string_literal());
@@ -29,6 +26,8 @@ Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
   if (!value) return SyntaxError::at(lit.span(), "expected string literal");
   return std::move(*value);
 }
+
+namespace {
 
 // Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
 // answers false (leave the item out) at the first that names another one.
