@@ -20,7 +20,7 @@ FeatureList as_set(FeatureList features) {
 }
 
 std::string quoted_features(const FeatureList& features) {
-  return "\"" + join_features(features, ',') + "\"";
+  return "`" + join_features(features, ',') + "`";
 }
 
 // The path's module segments (all but the last) that name a copy; a path naming several copies,

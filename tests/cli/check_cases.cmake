@@ -12,7 +12,9 @@ string(CONCAT want
   "${file}:9:5: warning: no copy of module `k` ${copies} has every feature this item's `for_target_feature` attributes name: the item is left out of all of them\n"
   "${file}:22:9: ${outside}\n"
   "${file}:27:1: warning: `unsafe_target_feature_specialize` without features makes no copy: module `empty` is left out of the program\n"
-  "${file}:30:1: ${outside}\n")
+  "${file}:30:1: ${outside}\n"
+  "${file}:36:9: warning: this arm checks `avx2` but its path names the copy of module `k` for `sse2`: an arm must check exactly the features of the copy it calls\n"
+  "${file}:37:9: warning: the `_` arm is called with no check, but its path names the copy of module `k` for `sse2`\n")
 if(NOT status EQUAL 1 OR NOT err STREQUAL want OR NOT out STREQUAL "")
   message(FATAL_ERROR "check_warnings.rs: exit ${status}, got\n${err}\nwant\n${want}")
 endif()

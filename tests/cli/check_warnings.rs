@@ -29,3 +29,11 @@ mod empty {}
 
 #[for_target_feature("sse2")]
 fn outside() {}
+
+morvith_derive::dispatch! {
+    fn dot() {
+        "avx2,fma" => k_avx2_fma::f,
+        "avx2" => k_sse2::f,
+        _ => k_sse2::f,
+    }
+}

@@ -240,12 +240,12 @@ TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
       "dispatch! { fn broken() { \"avx2\" => kernel_sse2::dot } }\n";
   EXPECT_EQ(copy_warnings(source),
             (std::vector<std::string>{
-                "3:25 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
-                "\"sse2\": an arm must check exactly the features of the copy it calls",
+                "3:25 this arm checks `avx2` but its path names the copy of module `kernel` for "
+                "`sse2`: an arm must check exactly the features of the copy it calls",
                 "3:53 the `_` arm is called with no check, but its path names the copy of module "
-                "`kernel` for \"sse4.1\"",
-                "5:52 this arm checks \"avx2\" but its path names the copy of module `kernel` for "
-                "\"avx2,fma\": an arm must check exactly the features of the copy it calls",
+                "`kernel` for `sse4.1`",
+                "5:52 this arm checks `avx2` but its path names the copy of module `kernel` for "
+                "`avx2,fma`: an arm must check exactly the features of the copy it calls",
             }));
 }
 
