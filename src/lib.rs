@@ -490,8 +490,11 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 /// features. That holds when each arm's path is a function compiled for at most those features:
 /// the safe wrapper of a copy made with the same feature text (`"avx2,fma"` with the copy
 /// `kernel_avx2_fma` of `#[unsafe_target_feature_specialize("avx2,fma")]`, or with
-/// `#[unsafe_target_feature("avx2,fma")]`), or a function that needs less. The arms are called
-/// without an `unsafe` block, so a path naming an `unsafe fn` does not compile.
+/// `#[unsafe_target_feature("avx2,fma")]`), or a function that needs less; the `_` arm, called
+/// with no check, needs no feature beyond those of the build. The arms are called without an
+/// `unsafe` block, so a path naming an `unsafe fn` does not compile. `morvith-expand --check`
+/// warns where an arm's path names a copy of a specialized module of the same file that was made
+/// for other features.
 ///
 /// # Errors
 ///
