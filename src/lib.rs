@@ -8,6 +8,9 @@
 //! - [`#[unsafe_target_feature_specialize("sse2", "avx2")]`](macro@unsafe_target_feature_specialize)
 //!   on a module: one copy of the module per feature set (`kernel_sse2`, `kernel_avx2`), each
 //!   transformed as above, with items chosen per copy by `#[for_target_feature("...")]`.
+//! - [`dispatch!`](macro@dispatch) around a function whose body lists feature sets and the
+//!   function to call for each: a safe entry point that checks the CPU at run time (or at
+//!   compile time, where the features are enabled) and calls the best copy it may.
 //!
 //! The wrappers are safe to call, but only sound on a CPU that has the features: the `unsafe` in
 //! the attributes' names marks the promise that whoever writes the attribute makes for every
