@@ -7,10 +7,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-
 // `self` that is the receiver itself, not the start of a path `self::x`.
 bool is_self_at(const Parser& p, size_t i) {
   const Token* t = p.peek_nth(i);
@@ -45,7 +41,7 @@ Status read_receiver(Parser& p, FnArg& arg) {
   }
   if (p.peek_keyword("mut")) arg.mut_token = p.next();
   arg.self_token = p.next();
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     arg.colon = p.next();
     MV_TRY_ASSIGN(ty, read_type_tokens(p));
     arg.ty = std::move(ty);

@@ -3,6 +3,6 @@
 
 mod functions;
 mod impls;
-mod specialize;
 mod modules;
 mod passthrough;
+mod specialize;
