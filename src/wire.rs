@@ -33,9 +33,6 @@ pub const MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
 /// Token ids stay below this, so every span id `(id + 1) * 4 + part` fits in a `u32`.
 pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
 
-/// The punctuation characters `proc_macro::Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
-
 /// A stream too large for the format (more than [`ID_LIMIT`] tokens, or a 4 GiB text).
 #[derive(Debug)]
 pub struct TooLarge;
@@ -116,16 +113,14 @@ impl<'a> Records<'a> {
             OUT_IDENT | OUT_RAW_IDENT => {
                 let raw = kind == OUT_RAW_IDENT;
                 let span = self.u32()?;
+                // The bridge checks the name right where it makes the identifier.
                 let name = self.text()?;
-                if !is_valid_ident(name, raw) {
-                    return Err(self.error("invalid identifier"));
-                }
                 Record::Ident { span, name, raw }
             }
             OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
                 let span = self.u32()?;
                 let ch = char::from(self.u8()?);
-                if !PUNCT_CHARS.contains(ch) {
+                if !is_punct_char(ch) {
                     return Err(self.error("invalid punctuation character"));
                 }
                 Record::Punct {
@@ -181,19 +176,32 @@ impl<'a> Records<'a> {
     }
 }
 
-/// Whether `Ident::new` (or `Ident::new_raw` when `raw`) accepts `name` without panicking.
-/// ASCII names are checked exactly. A name with other characters is trusted to the engine's own
-/// identifier check, which tests the full Unicode rules; only its first character is screened.
-fn is_valid_ident(name: &str, raw: bool) -> bool {
-    let mut chars = name.chars();
-    let first = match chars.next() {
-        Some(c) => c,
-        None => return false,
-    };
-    let starts = first == '_' || first.is_ascii_alphabetic() || !first.is_ascii();
-    let continues = chars.all(|c| c == '_' || c.is_ascii_alphanumeric() || !c.is_ascii());
-    let raw_allowed = !matches!(name, "_" | "self" | "super" | "crate" | "Self");
-    starts && continues && (!raw || raw_allowed)
+/// The punctuation characters `proc_macro::Punct::new` accepts.
+fn is_punct_char(ch: char) -> bool {
+    matches!(
+        ch,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
 }
 
 #[cfg(test)]
@@ -277,59 +285,10 @@ mod tests {
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'"'],
                 "invalid punctuation character",
             ),
-            (&[OUT_IDENT, 0, 0, 0, 0, 0, 0, 0, 0], "invalid identifier"),
-            (
-                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
-                "invalid identifier",
-            ),
-            (
-                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'a', b'-'],
-                "invalid identifier",
-            ),
-            (
-                &[
-                    OUT_RAW_IDENT,
-                    0,
-                    0,
-                    0,
-                    0,
-                    4,
-                    0,
-                    0,
-                    0,
-                    b's',
-                    b'e',
-                    b'l',
-                    b'f',
-                ],
-                "invalid identifier",
-            ),
-            (
-                &[OUT_RAW_IDENT, 0, 0, 0, 0, 1, 0, 0, 0, b'_'],
-                "invalid identifier",
-            ),
         ];
         for (bytes, what) in cases {
             let err = all(bytes).expect_err(&format!("{:?} was accepted", bytes));
             assert_eq!(err.what, *what, "{:?}", bytes);
-        }
-    }
-
-    #[test]
-    fn screens_identifiers_as_rustc_would() {
-        let cases = [
-            ("_", false, true),
-            ("self", false, true),
-            ("_impl_x9", false, true),
-            ("größe", false, true),
-            ("match", true, true),
-            ("r#match", false, false),
-            ("9a", false, false),
-            ("Self", true, false),
-            ("crate", true, false),
-        ];
-        for (name, raw, valid) in cases {
-            assert_eq!(is_valid_ident(name, raw), valid, "{} raw={}", name, raw);
         }
     }
 }
