@@ -25,9 +25,11 @@ use std::time::SystemTime;
 const LIBRARY: &str = "morvith_engine";
 /// The sources only the CLI and the engine tests use, relative to `src/`.
 const CLI_SOURCES: &str = "cli_sources.txt";
-/// More units than this buy no wall time: the largest source then dominates the longest unit,
-/// and each extra unit parses the shared headers once more.
-const MAX_UNITS: usize = 8;
+/// Each unit parses the shared headers and instantiates the same templates again (about 0.8 s
+/// of CPU at -O1). Measured on 15 cores against a syn-based macro crate: 4 units build in 0.85x
+/// its wall time at 1.8x its CPU time; 6 and 8 units gain under 0.2 s of wall for 2.1x and
+/// 2.4x the CPU.
+const MAX_UNITS: usize = 4;
 /// `-O1`: on the engine's benchmarks within noise of `-O2` (the engine is a few percent of an
 /// expansion, the compiler's token handling the rest), at about 70 % of its compile time.
 const OPT_LEVEL: &str = "-O1";
