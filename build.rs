@@ -40,8 +40,6 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
 
     let toolchain = Toolchain::find();
-    let sources = engine_sources(&src).unwrap_or_else(|message| fail(&message));
-
     let mut flags = vec![
         "-std=c++17".to_string(),
         OPT_LEVEL.to_string(),
@@ -50,9 +48,11 @@ fn main() {
         src.display().to_string(),
     ];
     flags.extend(toolchain.flags.iter().cloned());
+    // Probed before the sources are listed, so a missing compiler's message stands alone.
     let runtime = toolchain
         .probe(&flags)
         .unwrap_or_else(|message| fail(&message));
+    let sources = engine_sources(&src).unwrap_or_else(|message| fail(&message));
 
     let obj_dir = out_dir.join("engine");
     fs::create_dir_all(&obj_dir)
