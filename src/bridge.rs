@@ -34,7 +34,8 @@ struct MvBuffer {
     len: usize,
 }
 
-type LoadGroupFn = extern "C" fn(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> i32;
+type LoadGroupFn =
+    extern "C" fn(ctx: *mut c_void, group_id: u32, max_trees: u32, out: *mut MvSlice) -> i32;
 
 extern "C" {
     fn morvith_expand(
@@ -200,8 +201,10 @@ impl Bridge {
         Ok(())
     }
 
-    /// Encodes the contents of group `id` into `self.level`; false when `id` is not a group.
-    fn load(&mut self, id: u32) -> bool {
+    /// Encodes the first `max_trees` trees of group `id`'s contents into `self.level`; false when
+    /// `id` is not a group. The whole level is fetched and numbered at once (the compiler hands
+    /// over no less), but only the trees asked for are encoded.
+    fn load(&mut self, id: u32, max_trees: u32) -> bool {
         let index = id as usize;
         let ids = match self.contents.get(index) {
             None => return false,
@@ -221,6 +224,7 @@ impl Bridge {
             }
             Some(&level) => self.levels[level as usize - 1].clone(),
         };
+        let ids = ids.start..ids.end.min(ids.start.saturating_add(max_trees));
         let mut level = std::mem::take(&mut self.level);
         level.clear();
         let encoded = self.encode(ids, &mut level).is_ok();
@@ -353,7 +357,12 @@ static IDENT_CONTINUE: [bool; 256] = {
 };
 
 /// The engine's callback: encodes one group level on demand.
-extern "C" fn load_group(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> i32 {
+extern "C" fn load_group(
+    ctx: *mut c_void,
+    group_id: u32,
+    max_trees: u32,
+    out: *mut MvSlice,
+) -> i32 {
     if ctx.is_null() || out.is_null() {
         return -1;
     }
@@ -361,7 +370,7 @@ extern "C" fn load_group(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> 
     // used by nothing else while the engine runs.
     let bridge = unsafe { &mut *(ctx as *mut Bridge) };
     // A panic must not unwind into C++; it reads as a group the bridge cannot serve.
-    match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id))) {
+    match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id, max_trees))) {
         Ok(true) => {
             // SAFETY: `out` is the engine's slot; the level stays untouched until the next call.
             unsafe { *out = slice(&bridge.level) };

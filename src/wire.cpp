@@ -152,9 +152,17 @@ std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
 }
 
 bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
+  return load(group_id, UINT32_MAX, out);
+}
+
+bool WireSource::load_group_head(uint32_t group_id, size_t count, std::vector<Token>& out) {
+  return load(group_id, count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX, out);
+}
+
+bool WireSource::load(uint32_t group_id, uint32_t max_trees, std::vector<Token>& out) {
   if (load_group_ == nullptr) return false;
   mv_slice records{nullptr, 0};
-  if (load_group_(ctx_, group_id, &records) != 0) return false;
+  if (load_group_(ctx_, group_id, max_trees, &records) != 0) return false;
   try {
     out = decode_level(records, arena_);
   } catch (const InternalError&) {

@@ -155,9 +155,9 @@ Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body) {
   if (!p.peek_group(Delimiter::Brace)) return p.expected("expected `{` or `;`");
   has_body = true;
   fn.body = p.next();
-  const Stream& body = p.buffer().contents(fn.body);
-  fn.body_stream = &body;
-  fn.inner_attrs = read_leading_inner_attrs(p.context(), body, fn.body_rest);
+  fn.inner_attrs = read_leading_inner_attrs(p.context(), fn.body, fn.body_rest);
+  // The rest of the body is needed only to rebuild it around removed inner attributes.
+  if (!fn.inner_attrs.empty()) fn.body_stream = &p.buffer().contents(fn.body);
   return ok_status();
 }
 
