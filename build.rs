@@ -200,23 +200,15 @@ fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
     // A new source changes no existing file; watching the folder notices it.
     println!("cargo:rerun-if-changed={}", src.display());
 
-    let list_path = src.join(CLI_SOURCES);
-    let list = fs::read_to_string(&list_path)
-        .map_err(|e| format!("cannot read {}: {}", list_path.display(), e))?;
-    let mut cli = Vec::new();
-    for name in list.lines().map(str::trim) {
-        if name.is_empty() || name.starts_with('#') {
-            continue;
-        }
-        let path = src.join(name);
-        if !sources.contains(&path) {
-            return Err(format!(
-                "{} names {}, which is not a source",
-                CLI_SOURCES, name
-            ));
-        }
-        cli.push(path);
-    }
+    // A published package may leave the CLI's sources out, and their list with them: a name
+    // without its file is fine, and so is no list.
+    let list = fs::read_to_string(src.join(CLI_SOURCES)).unwrap_or_default();
+    let cli: Vec<PathBuf> = list
+        .lines()
+        .map(str::trim)
+        .filter(|name| !name.is_empty() && !name.starts_with('#'))
+        .map(|name| src.join(name))
+        .collect();
     sources.retain(|s| !cli.contains(s));
     sources.sort();
     Ok(sources)
