@@ -37,29 +37,32 @@ pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
 #[derive(Debug)]
 pub struct TooLarge;
 
+// Each record's fixed part goes out in one append: the bridge runs unoptimised in a user's dev
+// profile, where every call per token counts.
+
 pub fn put_text_record(out: &mut Vec<u8>, kind: u8, id: u32, text: &str) -> Result<(), TooLarge> {
     let len = u32::try_from(text.len()).map_err(|_| TooLarge)?;
-    out.push(kind);
-    out.extend_from_slice(&id.to_le_bytes());
-    out.extend_from_slice(&len.to_le_bytes());
+    let [i0, i1, i2, i3] = id.to_le_bytes();
+    let [l0, l1, l2, l3] = len.to_le_bytes();
+    out.extend_from_slice(&[kind, i0, i1, i2, i3, l0, l1, l2, l3]);
     out.extend_from_slice(text.as_bytes());
     Ok(())
 }
 
 pub fn put_punct_record(out: &mut Vec<u8>, joint: bool, id: u32, ch: char) {
-    out.push(if joint {
+    let kind = if joint {
         IN_PUNCT_JOINT
     } else {
         IN_PUNCT_ALONE
-    });
-    out.extend_from_slice(&id.to_le_bytes());
+    };
+    let [i0, i1, i2, i3] = id.to_le_bytes();
     // Punctuation characters are ASCII.
-    out.push(ch as u8);
+    out.extend_from_slice(&[kind, i0, i1, i2, i3, ch as u8]);
 }
 
 pub fn put_group_record(out: &mut Vec<u8>, kind: u8, id: u32) {
-    out.push(kind);
-    out.extend_from_slice(&id.to_le_bytes());
+    let [i0, i1, i2, i3] = id.to_le_bytes();
+    out.extend_from_slice(&[kind, i0, i1, i2, i3]);
 }
 
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -160,13 +163,31 @@ impl<'a> Records<'a> {
         Ok(bytes)
     }
 
+    // The fixed-size reads index the buffer directly rather than through a sub-slice, which
+    // costs several calls per read unoptimised.
+
     fn u8(&mut self) -> Result<u8, Malformed> {
-        Ok(self.take(1)?[0])
+        if self.pos >= self.bytes.len() {
+            return Err(self.error("truncated record"));
+        }
+        let b = self.bytes[self.pos];
+        self.pos += 1;
+        Ok(b)
     }
 
     fn u32(&mut self) -> Result<u32, Malformed> {
-        let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        if self.bytes.len() - self.pos < 4 {
+            return Err(self.error("truncated record"));
+        }
+        let b = self.bytes;
+        let p = self.pos;
+        self.pos += 4;
+        Ok(
+            b[p] as u32
+                | (b[p + 1] as u32) << 8
+                | (b[p + 2] as u32) << 16
+                | (b[p + 3] as u32) << 24,
+        )
     }
 
     fn text(&mut self) -> Result<&'a str, Malformed> {
