@@ -146,7 +146,7 @@ exec "$rustc" "$@"
 EOF
 chmod +x "$WORK/rustc-wrapper"
 
-declare -A EXPAND CHECK PEAK
+declare -A EXPAND EXPAND_MIN CHECK PEAK
 CRATES=(with_identity with_syn with_morvith hand_expanded)
 # No unstable features for anyone: proc-macro2 would otherwise turn on nightly-only ones that
 # today's nightly no longer has.
@@ -170,6 +170,7 @@ for ((r = 0; r < RUNS; r++)); do
   done
 done
 for c in "${CRATES[@]}"; do
+  EXPAND_MIN[$c]=$(echo "${EXPAND[$c]}" | tr ' ' '\n' | grep . | sort -g | head -n 1)
   EXPAND[$c]=$(echo "${EXPAND[$c]}" | tr ' ' '\n' | grep . | median)
   CHECK[$c]=$(echo "${CHECK[$c]}" | tr ' ' '\n' | grep . | median)
   PEAK[$c]=$(echo "${PEAK[$c]}" | tr ' ' '\n' | grep . | median)
@@ -196,16 +197,20 @@ printf '%-34s %11.2f %11.2f %11.2f %11.2f\n' "morvith_derive / syn_macros" \
 echo
 printf 'generated crate: %d fns, %d impls x %d, %d modules x %d, 1 specialized x %d; %d tokens\n' \
   "$FNS" "$IMPLS" "$METHODS" "$MODS" "$METHODS" "$METHODS" "$TOKENS"
-printf '%-34s %11s %11s %13s\n' "expansion (macro_expand_crate)" "total" "- identity" \
-  "per token"
+# The minimum as well: on a shared machine it is the steadier estimate of the cost.
+printf '%-34s %11s %11s %13s %13s\n' "expansion (macro_expand_crate)" "total" "- identity" \
+  "per token" "(minimum)"
 base=${EXPAND[with_identity]}
+base_min=${EXPAND_MIN[with_identity]}
 for c in with_identity with_syn with_morvith; do
   own=$(echo "${EXPAND[$c]} - $base" | bc -l)
-  printf '%-34s %10.3fs %10.3fs %10.3fus\n' "$c" "${EXPAND[$c]}" "$own" \
-    "$(echo "$own * 1000000 / $TOKENS" | bc -l)"
+  own_min=$(echo "${EXPAND_MIN[$c]} - $base_min" | bc -l)
+  printf '%-34s %10.3fs %10.3fs %10.3fus %10.3fus\n' "$c" "${EXPAND[$c]}" "$own" \
+    "$(echo "$own * 1000000 / $TOKENS" | bc -l)" "$(echo "$own_min * 1000000 / $TOKENS" | bc -l)"
 done
-printf '%-34s %11s %11.3f\n' "with_morvith / with_syn" "" \
-  "$(ratio "${EXPAND[with_morvith]} - $base" "${EXPAND[with_syn]} - $base")"
+printf '%-34s %11s %11.3f %13s %10.3f\n' "with_morvith / with_syn" "" \
+  "$(ratio "${EXPAND[with_morvith]} - $base" "${EXPAND[with_syn]} - $base")" "" \
+  "$(ratio "${EXPAND_MIN[with_morvith]} - $base_min" "${EXPAND_MIN[with_syn]} - $base_min")"
 
 echo
 printf '%-34s %11s %11s\n' "rustc of the crate (cargo check)" "wall" "peak RSS"
