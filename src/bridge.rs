@@ -60,10 +60,11 @@ pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream
 fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     const TOO_LARGE: &str = "internal error: token stream too large for the engine";
     let mut bridge = Bridge::default();
-    let mut args_bytes = Vec::new();
-    let mut item_bytes = Vec::new();
     let args_ids = bridge.add_level(args).map_err(|_| TOO_LARGE)?;
     let item_ids = bridge.add_level(item).map_err(|_| TOO_LARGE)?;
+    // Sized for records of a few bytes of text, so most calls encode without growing them.
+    let mut args_bytes = Vec::with_capacity(args_ids.len() * 12);
+    let mut item_bytes = Vec::with_capacity(item_ids.len() * 12);
     bridge
         .encode(args_ids, &mut args_bytes)
         .map_err(|_| TOO_LARGE)?;
@@ -251,7 +252,8 @@ impl Bridge {
     /// depth nor the number of groups costs recursion or an allocation each.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
         let mut records = Records::new(bytes);
-        let mut trees: Vec<TokenTree> = Vec::new();
+        // Every tree takes a record of at least 5 bytes.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(bytes.len() / 5);
         // Each open group: its delimiter, its span and where its trees start on the stack.
         let mut open: Vec<(Delimiter, Span, usize)> = Vec::new();
         while let Some(record) = records.next_record()? {

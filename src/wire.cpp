@@ -147,6 +147,7 @@ std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
           : arena.save(std::string(reinterpret_cast<const char*>(records.ptr), records.len));
   RecordReader in(copy);
   std::vector<Token> tokens;
+  tokens.reserve(copy.size() / 8);  // about the size of an identifier's record
   while (!in.at_end()) tokens.push_back(decode_record(in, arena));
   return tokens;
 }
@@ -177,6 +178,7 @@ bool WireSource::load(uint32_t group_id, uint32_t max_trees, std::vector<Token>&
 }
 
 void encode_output(const syntax::OutStream& stream, std::string& bytes) {
+  bytes.reserve(bytes.size() + stream.records.size() * 8);  // most records take 5 to 10 bytes
   for (const OutToken& t : stream.records) {
     switch (t.kind) {
       case OutToken::Kind::Ident:
