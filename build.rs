@@ -26,12 +26,13 @@ const LIBRARY: &str = "morvith_engine";
 /// The sources only the CLI and the engine tests use, relative to `src/`.
 const CLI_SOURCES: &str = "cli_sources.txt";
 /// Each unit parses the shared headers and instantiates the same templates again (about 0.8 s
-/// of CPU at -O1). Measured on 15 cores against a syn-based macro crate: 4 units build in 0.85x
-/// its wall time at 1.8x its CPU time; 6 and 8 units gain under 0.2 s of wall for 2.1x and
-/// 2.4x the CPU.
+/// of CPU at -O1). Measured on 15 cores against a syn-based macro crate: 4 units build in about
+/// 0.8x its wall time at 1.6x to 1.8x its CPU time; 6 and 8 units gain under 0.2 s of wall for
+/// 2.1x and 2.4x the CPU.
 const MAX_UNITS: usize = 4;
-/// `-O1`: on the engine's benchmarks within noise of `-O2` (the engine is a few percent of an
-/// expansion, the compiler's token handling the rest), at about 70 % of its compile time.
+/// `-O1`: the engine's benchmarks run within noise of `-O2` and about 1.5x faster than `-Og`,
+/// and it compiles in about 70 % of `-O2`'s time. The engine is a few percent of an expansion;
+/// the compiler's own token handling is most of the rest.
 const OPT_LEVEL: &str = "-O1";
 
 fn main() {
