@@ -5,13 +5,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-bool peek_single_eq(const Parser& p) {
-  return p.peek_punct('=') && !p.peek_puncts("==") && !p.peek_puncts("=>");
-}
-
 Result<GenericParam> read_generic_param(Parser& p) {
   GenericParam param;
   size_t start = p.mark();
@@ -23,7 +16,7 @@ Result<GenericParam> read_generic_param(Parser& p) {
     size_t name = p.mark();
     p.skip(2);
     param.name = p.since(name);
-    if (peek_single_colon(p)) {
+    if (p.peek_single_colon()) {
       p.next();
       MV_TRY(read_bounds(p));
     }
@@ -35,19 +28,19 @@ Result<GenericParam> read_generic_param(Parser& p) {
     MV_TRY(p.parse_punct(':'));
     MV_TRY(read_type(p));
     param.declaration = p.since(start);
-    if (peek_single_eq(p)) {
+    if (p.peek_single_eq()) {
       p.next();
       MV_TRY(read_const_arg(p));
     }
   } else if (p.peek_ident()) {
     param.kind = GenericParam::Kind::Type;
     param.name.push_back(p.next());
-    if (peek_single_colon(p)) {
+    if (p.peek_single_colon()) {
       p.next();
       MV_TRY(read_bounds(p));
     }
     param.declaration = p.since(start);
-    if (peek_single_eq(p)) {
+    if (p.peek_single_eq()) {
       p.next();
       MV_TRY(read_type(p));
     }
@@ -59,7 +52,7 @@ Result<GenericParam> read_generic_param(Parser& p) {
 }
 
 bool at_where_end(const Parser& p) {
-  return p.at_end() || p.peek_group(Delimiter::Brace) || p.peek_punct(';') || peek_single_eq(p);
+  return p.at_end() || p.peek_group(Delimiter::Brace) || p.peek_punct(';') || p.peek_single_eq();
 }
 
 Status read_where_predicate(Parser& p) {
@@ -70,7 +63,7 @@ Status read_where_predicate(Parser& p) {
   }
   if (p.peek_keyword("for")) MV_TRY(read_for_binder(p));
   MV_TRY(read_type(p));
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     return read_bounds(p);
   }

@@ -7,10 +7,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-
 // `self` that is the receiver itself, not the start of a path `self::x`.
 bool is_self_at(const Parser& p, size_t i) {
   const Token* t = p.peek_nth(i);
@@ -45,7 +41,7 @@ Status read_receiver(Parser& p, FnArg& arg) {
   }
   if (p.peek_keyword("mut")) arg.mut_token = p.next();
   arg.self_token = p.next();
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     arg.colon = p.next();
     MV_TRY_ASSIGN(ty, read_type_tokens(p));
     arg.ty = std::move(ty);
@@ -159,9 +155,9 @@ Status read_fn(Parser& p, FnItem& fn, ItemPlace place, bool& has_body) {
   if (!p.peek_group(Delimiter::Brace)) return p.expected("expected `{` or `;`");
   has_body = true;
   fn.body = p.next();
-  const Stream& body = p.buffer().contents(fn.body);
-  fn.body_stream = &body;
-  fn.inner_attrs = read_leading_inner_attrs(p.context(), body, fn.body_rest);
+  fn.inner_attrs = read_leading_inner_attrs(p.context(), fn.body, fn.body_rest);
+  // The rest of the body is needed only to rebuild it around removed inner attributes.
+  if (!fn.inner_attrs.empty()) fn.body_stream = &p.buffer().contents(fn.body);
   return ok_status();
 }
 

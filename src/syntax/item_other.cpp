@@ -7,13 +7,6 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-bool peek_single_eq(const Parser& p) {
-  return p.peek_punct('=') && !p.peek_puncts("==") && !p.peek_puncts("=>");
-}
-
 Status read_semi(Parser& p) {
   MV_TRY(p.parse_punct(';'));
   return ok_status();
@@ -62,7 +55,7 @@ Status read_named_fields(Parser& p, const Token& group) {
     MV_TRY(inner.parse_ident());
     MV_TRY(inner.parse_punct(':'));
     MV_TRY(read_type(inner));
-    if (peek_single_eq(inner)) MV_TRY(read_initializer(inner));
+    if (inner.peek_single_eq()) MV_TRY(read_initializer(inner));
     if (inner.at_end()) break;
     MV_TRY(inner.parse_comma());
   }
@@ -95,7 +88,7 @@ Status read_variants(Parser& p, const Token& group) {
     } else if (inner.peek_group(Delimiter::Parenthesis)) {
       MV_TRY(read_tuple_fields(inner, inner.next()));
     }
-    if (peek_single_eq(inner)) MV_TRY(read_initializer(inner));
+    if (inner.peek_single_eq()) MV_TRY(read_initializer(inner));
     if (inner.at_end()) break;
     MV_TRY(inner.parse_comma());
   }
@@ -140,7 +133,7 @@ Status read_const_or_static(Parser& p) {
   MV_TRY(p.parse_ident());
   MV_TRY(p.parse_punct(':'));
   MV_TRY(read_type(p));
-  if (peek_single_eq(p)) MV_TRY(read_initializer(p));
+  if (p.peek_single_eq()) MV_TRY(read_initializer(p));
   return read_semi(p);
 }
 
@@ -172,12 +165,12 @@ Status read_type_alias(Parser& p) {
   MV_TRY(p.parse_keyword("type"));
   MV_TRY(p.parse_ident());
   MV_TRY_ASSIGN(generics, read_generics(p));
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     MV_TRY(read_bounds(p));
   }
   MV_TRY(read_where_clause(p, generics));
-  if (peek_single_eq(p)) {
+  if (p.peek_single_eq()) {
     p.next();
     MV_TRY(read_type(p));
     Generics after;
@@ -192,14 +185,14 @@ Status read_trait(Parser& p, bool& alias, ItemBody* body) {
   MV_TRY(p.parse_keyword("trait"));
   MV_TRY(p.parse_ident());
   MV_TRY_ASSIGN(generics, read_generics(p));
-  if (peek_single_eq(p)) {
+  if (p.peek_single_eq()) {
     alias = true;
     p.next();
     MV_TRY(read_bounds(p));
     MV_TRY(read_where_clause(p, generics));
     return read_semi(p);
   }
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     MV_TRY(read_bounds(p));
   }

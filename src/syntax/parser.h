@@ -46,6 +46,12 @@ class Parser {
   // A run of punctuation written together, such as "::", "->", "..=" or "...": every character
   // but the last is joint.
   bool peek_puncts(std::string_view chars) const;
+  // `:` that does not begin `::` (a bound or type annotation follows).
+  bool peek_single_colon() const { return peek_punct(':') && !peek_puncts("::"); }
+  // `=` that does not begin `==` or `=>` (a default or initialiser follows).
+  bool peek_single_eq() const {
+    return peek_punct('=') && !peek_puncts("==") && !peek_puncts("=>");
+  }
   bool peek_group(Delimiter d) const {
     const Token* t = peek();
     return t && t->is_group(d);

@@ -5,25 +5,18 @@ namespace morvith::syntax::detail {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  return p.peek_punct(':') && !p.peek_puncts("::");
-}
-bool peek_single_eq(const Parser& p) {
-  return p.peek_punct('=') && !p.peek_puncts("==") && !p.peek_puncts("=>");
-}
-
 // One generic argument: a lifetime, a const argument, a type, or an associated item binding
 // (`Item = T`, `Assoc<'a> = T`, `Item: Bound`).
 Status read_generic_arg(Parser& p) {
   if (p.peek_lifetime()) return p.parse_lifetime();
   if (peek_const_arg(p) && !p.peek_ident()) return read_const_arg(p);
   MV_TRY(read_type(p));
-  if (peek_single_eq(p)) {
+  if (p.peek_single_eq()) {
     p.next();
     if (peek_const_arg(p) && !p.peek_ident()) return read_const_arg(p);
     return read_type(p);
   }
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.next();
     return read_bounds(p);
   }

@@ -30,18 +30,21 @@ Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
 namespace {
 
 // Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
-// answers false (leave the item out) at the first that names another one.
+// answers false (leave the item out) at the first that names another one. The other attributes
+// move down over the removed ones in one pass, so many of them cost linear time.
 Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureList& features) {
-  size_t i = 0;
-  while (i < item.attrs.size()) {
-    if (!is_for_target_feature(item.attrs[i])) {
-      ++i;
+  std::vector<Attribute>& attrs = item.attrs;
+  size_t kept = 0;
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    if (!is_for_target_feature(attrs[i])) {
+      if (kept != i) attrs[kept] = std::move(attrs[i]);
+      ++kept;
       continue;
     }
-    MV_TRY_ASSIGN(name, feature_name(buffer, item.attrs[i]));
+    MV_TRY_ASSIGN(name, feature_name(buffer, attrs[i]));
     if (std::find(features.begin(), features.end(), name) == features.end()) return false;
-    item.attrs.erase(item.attrs.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(kept), attrs.end());
   return true;
 }
 
