@@ -74,6 +74,15 @@ cpp_format() {
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 }
 
+# build.rs compiles the macro's sources as unity units grouped by the job count, so every grouping
+# must compile: one unit of them all proves it (no two files' local names may clash).
+engine_one_unit() {
+  local unit="$scratch/engine-one-unit.cpp"
+  (cd src && find . -name '*.cpp' | sed 's|^\./||' | sort |
+    grep -vxF -f <(grep -v '^#' cli_sources.txt | sed '/^$/d') | sed 's/.*/#include "&"/') >"$unit"
+  c++ -std=c++17 -fsyntax-only -Wall -Wextra -I src "$unit"
+}
+
 # rustup's rustfmt and clippy components, when installed.
 if_installed() {
   if cargo "$1" --version >/dev/null 2>&1; then
@@ -110,6 +119,7 @@ stage "engine build, ASan + UBSan ($asan)" engine_build "$asan" -DMORVITH_SANITI
 stage "engine tests, ASan + UBSan" engine_tests "$asan"
 ctest_logs+=("$stage_log")
 stage "C++ format" cpp_format
+stage "engine sources as one unity unit" engine_one_unit
 stage "Rust tests, $(rustc --version | cut -d' ' -f1-2)" cargo test
 cargo_test_logs+=("$stage_log")
 if_installed fmt "Rust format" fmt --check

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kUnsupportedHere = "unsupported by dispatch!";
 
 // Markers a safe forwarding function cannot carry.
-Status check_signature(const Signature& sig) {
+Status check_forwardable(const Signature& sig) {
   for (const std::optional<Token>* marker :
        {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
     if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedHere);
@@ -50,7 +50,7 @@ Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
     SpanId at = item.rest.empty() ? kCallSite : item.rest.front().span();
     return SyntaxError::at(at, "expected a function whose body lists the arms");
   }
-  MV_TRY(check_signature(item.fn->sig));
+  MV_TRY(check_forwardable(item.fn->sig));
   MV_TRY_ASSIGN(arms, read_arms(buffer, item.fn->body));
   return DispatchInput{std::move(item), std::move(arms)};
 }
