@@ -1,87 +1,230 @@
 //! Compiles the C++ engine into a static library and links it with the C++ runtime.
 //!
-//! The engine is every `.cpp` under `src/`, the same set CMake globs, so the two builds cannot
-//! drift apart. Sources compile in parallel with `$CXX` (else `c++`) and `$CXXFLAGS`; an object
-//! whose source and headers (from the compiler's dependency file) are older than it, and whose
-//! command is unchanged, is reused, so editing the Rust side does not recompile the engine.
+//! The engine is every `.cpp` under `src/` but those `src/cli_sources.txt` names (the CLI's
+//! lexer, renderer and source expansion), the same set CMake's `morvith_engine` holds, so the
+//! two builds cannot drift apart. Every user pays this build on each clean build, so the sources
+//! are compiled as a few unity units (one per available job, each including a share of the
+//! sources), which spares most of the cost of parsing the shared headers again per file.
+//!
+//! The compiler, its flags and the archiver are found as the cc ecosystem finds them for a host
+//! build (a proc macro runs on the host): `CXX_<host triple>`, `CXX_<host_triple>`, `HOST_CXX`,
+//! then `CXX`, else `c++`; the same for `CXXFLAGS` and `AR` (else `ar`). A unit whose sources
+//! and headers (from the compiler's dependency file) are older than its object, and whose command
+//! is unchanged, is reused, so editing the Rust side does not recompile the engine.
 
 use std::env;
 use std::fs;
 use std::io::Write;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output, Stdio};
+use std::process::{self, Command, Output, Stdio};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
 use std::time::SystemTime;
 
 const LIBRARY: &str = "morvith_engine";
+/// The sources only the CLI and the engine tests use, relative to `src/`.
+const CLI_SOURCES: &str = "cli_sources.txt";
+/// Each unit parses the shared headers and instantiates the same templates again (about 0.8 s
+/// of CPU at -O1). Measured on 15 cores against a syn-based macro crate: 4 units build in about
+/// 0.8x its wall time at 1.6x to 1.8x its CPU time; 6 and 8 units gain under 0.2 s of wall for
+/// 2.1x and 2.4x the CPU.
+const MAX_UNITS: usize = 4;
+/// `-O1`: the engine's benchmarks run within noise of `-O2` and about 1.5x faster than `-Og`,
+/// and it compiles in about 70 % of `-O2`'s time. The engine is a few percent of an expansion;
+/// the compiler's own token handling is most of the rest.
+const OPT_LEVEL: &str = "-O1";
 
 fn main() {
-    for var in ["CXX", "CXXFLAGS", "AR"] {
-        println!("cargo:rerun-if-env-changed={}", var);
-    }
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let src = root.join("src");
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
 
-    let mut sources = Vec::new();
-    let mut headers = Vec::new();
-    walk(&src, &mut sources, &mut headers);
-    sources.sort();
-    headers.sort();
-    for file in sources.iter().chain(&headers) {
-        println!("cargo:rerun-if-changed={}", file.display());
-    }
-    // A new source changes no existing file; watching the folder notices it.
-    println!("cargo:rerun-if-changed={}", src.display());
-
-    let (cxx, mut flags) = compiler();
-    let mut common = vec![
+    let toolchain = Toolchain::find();
+    let mut flags = vec![
         "-std=c++17".to_string(),
-        "-O2".to_string(),
+        OPT_LEVEL.to_string(),
         "-fPIC".to_string(),
         "-I".to_string(),
         src.display().to_string(),
     ];
-    common.append(&mut flags);
+    flags.extend(toolchain.flags.iter().cloned());
+    // Probed before the sources are listed, so a missing compiler's message stands alone.
+    let runtime = toolchain
+        .probe(&flags)
+        .unwrap_or_else(|message| fail(&message));
+    let sources = engine_sources(&src).unwrap_or_else(|message| fail(&message));
 
     let obj_dir = out_dir.join("engine");
-    let jobs: Vec<Job> = sources
-        .iter()
-        .map(|source| {
-            let rel = source.strip_prefix(&src).expect("source under src/");
-            let object = obj_dir.join(rel).with_extension("o");
-            Job {
-                source: source.clone(),
-                depfile: object.with_extension("d"),
-                stamp: object.with_extension("cmd"),
-                object,
-            }
-        })
-        .collect();
-    compile_all(&cxx, &common, &jobs);
+    fs::create_dir_all(&obj_dir)
+        .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
+    let jobs =
+        unity_units(&src, &sources, &obj_dir, workers()).unwrap_or_else(|message| fail(&message));
+    compile_all(&toolchain.cxx, &flags, &jobs);
 
     let library = out_dir.join(format!("lib{}.a", LIBRARY));
-    archive(&library, &jobs);
+    archive(&toolchain.ar, &library, &jobs).unwrap_or_else(|message| fail(&message));
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={}", LIBRARY);
-    println!("cargo:rustc-link-lib=dylib={}", cxx_runtime(&cxx, &common));
+    println!("cargo:rustc-link-lib=dylib={}", runtime);
     // The compile-fail tests run fixtures through the very rustc that builds this crate.
     if let Some(rustc) = env::var_os("RUSTC") {
         println!("cargo:rustc-env=MORVITH_RUSTC={}", rustc.to_string_lossy());
     }
 }
 
-/// Collects the `.cpp` files under `dir`, and the other engine files they may include.
-fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
+/// Ends the build with `message`: a failure the user can act on, not a panic.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {}", message);
+    process::exit(1);
+}
+
+// --- the toolchain -----------------------------------------------------------------------------
+
+/// The C++ compiler, the flags that come with it and the archiver.
+struct Toolchain {
+    cxx: String,
+    /// Where `cxx` came from, for messages: a variable name, or empty for the default.
+    cxx_from: String,
+    flags: Vec<String>,
+    ar: String,
+}
+
+impl Toolchain {
+    fn find() -> Toolchain {
+        let host = env::var("HOST").unwrap_or_default();
+        let (cxx_from, cxx) = host_var(&host, "CXX").unwrap_or_default();
+        let mut words = cxx.split_whitespace().map(str::to_string);
+        // Words after the first are flags, as in a `ccache g++` launcher form.
+        let cxx = words.next().unwrap_or_else(|| "c++".to_string());
+        let mut flags: Vec<String> = words.collect();
+        if let Some((_, cxxflags)) = host_var(&host, "CXXFLAGS") {
+            flags.extend(cxxflags.split_whitespace().map(str::to_string));
+        }
+        let ar = host_var(&host, "AR").map_or_else(|| "ar".to_string(), |(_, ar)| ar);
+        Toolchain {
+            cxx,
+            cxx_from,
+            flags,
+            ar,
+        }
+    }
+
+    /// Checks that the compiler runs and speaks C++17, and answers the C++ runtime to link:
+    /// `c++` when the compiler uses libc++ (asked of the preprocessor, so a clang configured for
+    /// libc++ by default is noticed as well as `-stdlib=libc++`), else `stdc++`.
+    fn probe(&self, flags: &[String]) -> Result<&'static str, String> {
+        let output = Command::new(&self.cxx)
+            .args(flags)
+            .args(["-x", "c++", "-E", "-dM", "-"])
+            .stdin(Stdio::piped())
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped())
+            .spawn()
+            .and_then(|mut child| {
+                if let Some(mut stdin) = child.stdin.take() {
+                    stdin.write_all(b"#include <cstddef>\n")?;
+                }
+                child.wait_with_output()
+            })
+            .map_err(|e| self.unusable(&format!("it could not be run ({})", e)))?;
+        if !output.status.success() {
+            let stderr = String::from_utf8_lossy(&output.stderr);
+            return Err(self.unusable(&format!(
+                "it failed on a C++17 test:\n{}",
+                stderr.trim_end()
+            )));
+        }
+        let macros = String::from_utf8_lossy(&output.stdout);
+        let standard = macros
+            .lines()
+            .find_map(|line| line.strip_prefix("#define __cplusplus "))
+            .and_then(|v| v.trim().trim_end_matches('L').parse::<u64>().ok());
+        if standard.map_or(true, |v| v < 201703) {
+            return Err(self.unusable("it does not support C++17"));
+        }
+        Ok(match macros.contains("_LIBCPP_VERSION") {
+            true => "c++",
+            false => "stdc++",
+        })
+    }
+
+    fn unusable(&self, why: &str) -> String {
+        let from = if self.cxx_from.is_empty() {
+            "the default C++ compiler".to_string()
+        } else {
+            format!("the C++ compiler named by {}", self.cxx_from)
+        };
+        let host = env::var("HOST").unwrap_or_else(|_| "<host triple>".to_string());
+        format!(
+            "morvith_derive builds its engine with a C++17 compiler; {} is `{}`, and {}.\n\
+             Install one (g++ 8 or clang++ 7 or later, for example the `g++` or `clang` package, \
+             or Xcode's command line tools), or name it with HOST_CXX or CXX_{} \
+             (or CXX when not cross-compiling).",
+            from, self.cxx, why, host
+        )
+    }
+}
+
+/// The value of `var` for a host build and the name it was found under: `VAR_<host>`,
+/// `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`, as the cc ecosystem looks them up.
+/// An empty value counts as unset. Each name is watched, so setting any of them later reruns
+/// this script.
+fn host_var(host: &str, var: &str) -> Option<(String, String)> {
+    let names = [
+        format!("{}_{}", var, host),
+        format!("{}_{}", var, host.replace('-', "_")),
+        format!("HOST_{}", var),
+        var.to_string(),
+    ];
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={}", name);
+    }
+    names.iter().find_map(|name| match env::var(name) {
+        Ok(value) if !value.trim().is_empty() => Some((name.clone(), value.trim().to_string())),
+        _ => None,
+    })
+}
+
+// --- the sources -------------------------------------------------------------------------------
+
+/// The macro's engine sources: every `.cpp` under `src` but the CLI's, sorted, each watched
+/// along with every other file a source may include.
+fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
+    let mut sources = Vec::new();
+    let mut others = Vec::new();
+    walk(src, &mut sources, &mut others)?;
+    for file in sources.iter().chain(&others) {
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+    // A new source changes no existing file; watching the folder notices it.
+    println!("cargo:rerun-if-changed={}", src.display());
+
+    // A published package may leave the CLI's sources out, and their list with them: a name
+    // without its file is fine, and so is no list.
+    let list = fs::read_to_string(src.join(CLI_SOURCES)).unwrap_or_default();
+    let cli: Vec<PathBuf> = list
+        .lines()
+        .map(str::trim)
+        .filter(|name| !name.is_empty() && !name.starts_with('#'))
+        .map(|name| src.join(name))
+        .collect();
+    sources.retain(|s| !cli.contains(s));
+    sources.sort();
+    Ok(sources)
+}
+
+/// Collects the `.cpp` files under `dir`, and the other files they may include.
+fn walk(dir: &Path, sources: &mut Vec<PathBuf>, others: &mut Vec<PathBuf>) -> Result<(), String> {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
         let entries =
-            fs::read_dir(&dir).unwrap_or_else(|e| panic!("cannot read {}: {}", dir.display(), e));
+            fs::read_dir(&dir).map_err(|e| format!("cannot read {}: {}", dir.display(), e))?;
         for entry in entries {
-            let path = entry.expect("directory entry").path();
+            let path = entry
+                .map_err(|e| format!("cannot read {}: {}", dir.display(), e))?
+                .path();
             if path.is_dir() {
                 pending.push(path);
             } else {
@@ -89,45 +232,90 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
                     Some("cpp") => sources.push(path),
                     Some("rs") => {}
                     // Headers and whatever else a source may include (generated tables).
-                    _ => headers.push(path),
+                    _ => others.push(path),
                 }
             }
         }
     }
+    Ok(())
 }
 
-/// The compiler program and the flags that come with it: words of `$CXX` after the first (such
-/// as a `ccache g++` launcher form) and `$CXXFLAGS`.
-fn compiler() -> (String, Vec<String>) {
-    let cxx = env::var("CXX").unwrap_or_default();
-    let mut words = cxx.split_whitespace().map(str::to_string);
-    let program = words.next().unwrap_or_else(|| "c++".to_string());
-    let mut flags: Vec<String> = words.collect();
-    let cxxflags = env::var("CXXFLAGS").unwrap_or_default();
-    flags.extend(cxxflags.split_whitespace().map(str::to_string));
-    (program, flags)
+/// The number of compilers to run at once: cargo's job count, else the machine's.
+fn workers() -> usize {
+    let cores = thread::available_parallelism().map_or(1, |n| n.get());
+    env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .map_or(cores, |n| n.max(1))
 }
 
+/// One translation unit: a generated file including its share of the sources.
 struct Job {
-    source: PathBuf,
+    unit: PathBuf,
     object: PathBuf,
     depfile: PathBuf,
     /// The command that built the object, to notice changed flags.
     stamp: PathBuf,
 }
 
-fn compile_all(cxx: &str, flags: &[String], jobs: &[Job]) {
-    let mut workers = thread::available_parallelism().map_or(1, |n| n.get());
-    if let Some(n) = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-    {
-        workers = workers.min(n.max(1));
+/// Splits the sources into one unit per worker (at most [`MAX_UNITS`]), balanced by source size
+/// (a good stand-in for compile time), each listing its sources in path order. A unit file is
+/// rewritten only when its contents change, so an unchanged unit's object stays reusable.
+fn unity_units(
+    src: &Path,
+    sources: &[PathBuf],
+    dir: &Path,
+    workers: usize,
+) -> Result<Vec<Job>, String> {
+    let count = workers.min(MAX_UNITS).min(sources.len()).max(1);
+    let mut sized: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
+        .collect();
+    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut units: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
+    for (size, source) in sized {
+        let lightest = units.iter_mut().min_by_key(|u| u.0).expect("one unit");
+        lightest.0 += size;
+        lightest.1.push(source);
     }
+
+    let mut jobs = Vec::new();
+    for (i, (_, mut members)) in units.into_iter().enumerate() {
+        members.sort();
+        let mut text = String::from("// Generated by build.rs: one unity unit of the engine.\n");
+        for source in members {
+            let rel = source.strip_prefix(src).expect("source under src/");
+            // Relative to the `-I` folder, with `/`, which every compiler accepts.
+            let name: Vec<String> = rel
+                .components()
+                .map(|c| c.as_os_str().to_string_lossy().into_owned())
+                .collect();
+            text.push_str(&format!("#include \"{}\"\n", name.join("/")));
+        }
+        let unit = dir.join(format!("unit{}.cpp", i));
+        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&unit, text)
+                .map_err(|e| format!("cannot write {}: {}", unit.display(), e))?;
+        }
+        let object = unit.with_extension("o");
+        jobs.push(Job {
+            depfile: object.with_extension("d"),
+            stamp: object.with_extension("cmd"),
+            unit,
+            object,
+        });
+    }
+    Ok(jobs)
+}
+
+// --- compiling ---------------------------------------------------------------------------------
+
+fn compile_all(cxx: &str, flags: &[String], jobs: &[Job]) {
     let next = AtomicUsize::new(0);
     let failures: Mutex<Vec<(usize, String)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
-        for _ in 0..workers.min(jobs.len()) {
+        for _ in 0..workers().min(jobs.len()) {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 let job = match jobs.get(i) {
@@ -141,52 +329,33 @@ fn compile_all(cxx: &str, flags: &[String], jobs: &[Job]) {
         }
     });
     let mut failures = failures.into_inner().unwrap();
-    if !failures.is_empty() {
-        failures.sort();
-        let stderr = std::io::stderr();
-        let mut err = stderr.lock();
-        let mut printed: Vec<&str> = Vec::new();
-        for (_, message) in &failures {
-            // A compiler that cannot be started fails every job the same way.
-            if !printed.contains(&message.as_str()) {
-                let _ = writeln!(err, "{}", message);
-                printed.push(message);
-            }
-        }
-        let names: Vec<String> = failures
-            .iter()
-            .map(|(i, _)| jobs[*i].source.display().to_string())
-            .collect();
-        panic!(
-            "the C++ engine failed to compile with `{}` (output above): {}",
-            cxx,
-            names.join(", ")
-        );
+    if failures.is_empty() {
+        return;
     }
+    failures.sort();
+    let stderr = std::io::stderr();
+    let mut err = stderr.lock();
+    for (_, message) in &failures {
+        let _ = writeln!(err, "{}", message);
+    }
+    drop(err);
+    fail(&format!(
+        "the C++ engine failed to compile with `{}` (the compiler's output is above)",
+        cxx
+    ));
 }
 
 fn compile(cxx: &str, flags: &[String], job: &Job) -> Result<(), String> {
     let mut command = Command::new(cxx);
     command.args(flags).arg("-MMD").arg("-MF").arg(&job.depfile);
-    command
-        .arg("-c")
-        .arg(&job.source)
-        .arg("-o")
-        .arg(&job.object);
+    command.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
     let description = format!("{:?}", command);
     if up_to_date(job, &description) {
         return Ok(());
     }
-    if let Some(dir) = job.object.parent() {
-        fs::create_dir_all(dir).map_err(|e| format!("cannot create {}: {}", dir.display(), e))?;
-    }
     let _ = fs::remove_file(&job.stamp);
-    let output = run(&mut command).map_err(|e| {
-        format!(
-            "cannot run the C++ compiler `{}` (set CXX to a C++17 compiler): {}",
-            cxx, e
-        )
-    })?;
+    let output =
+        run(&mut command).map_err(|e| format!("cannot run the C++ compiler `{}`: {}", cxx, e))?;
     if !output.status.success() {
         return Err(format!(
             "{}\n{}{}",
@@ -257,50 +426,26 @@ fn dependencies(text: &str) -> Vec<String> {
     }
 }
 
-fn archive(library: &Path, jobs: &[Job]) {
-    let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
-    // A fresh archive, so objects of removed sources do not linger in it.
+fn archive(ar: &str, library: &Path, jobs: &[Job]) -> Result<(), String> {
+    // A fresh archive, so objects of removed units do not linger in it.
     let _ = fs::remove_file(library);
-    let mut command = Command::new(&ar);
+    let mut command = Command::new(ar);
     command.arg("crs").arg(library);
     command.args(jobs.iter().map(|j| &j.object));
-    let output = run(&mut command)
-        .unwrap_or_else(|e| panic!("cannot run the archiver `{}` (set AR): {}", ar, e));
+    let output = run(&mut command).map_err(|e| {
+        format!(
+            "cannot run the archiver `{}` ({}); install binutils or name one with HOST_AR or AR",
+            ar, e
+        )
+    })?;
     if !output.status.success() {
-        panic!(
+        return Err(format!(
             "`{}` failed to build {}:\n{}{}",
             ar,
             library.display(),
             String::from_utf8_lossy(&output.stdout),
             String::from_utf8_lossy(&output.stderr)
-        );
+        ));
     }
-}
-
-/// `c++` when the compiler uses libc++, else `stdc++`: asked of the preprocessor, so a clang
-/// configured for libc++ by default is noticed as well as `-stdlib=libc++`.
-fn cxx_runtime(cxx: &str, flags: &[String]) -> &'static str {
-    let probe = Command::new(cxx)
-        .args(flags)
-        .args(["-x", "c++", "-E", "-dM", "-"])
-        .stdin(Stdio::piped())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::null())
-        .spawn()
-        .and_then(|mut child| {
-            if let Some(mut stdin) = child.stdin.take() {
-                stdin.write_all(b"#include <cstddef>\n")?;
-            }
-            child.wait_with_output()
-        });
-    match probe {
-        Ok(out) if out.status.success() => {
-            match String::from_utf8_lossy(&out.stdout).contains("_LIBCPP_VERSION") {
-                true => "c++",
-                false => "stdc++",
-            }
-        }
-        _ if flags.iter().any(|f| f == "-stdlib=libc++") => "c++",
-        _ => "stdc++",
-    }
+    Ok(())
 }

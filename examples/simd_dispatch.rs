@@ -1,13 +1,13 @@
 //! Runtime dispatch over module copies specialized per target feature.
 //!
 //! `kernel` is written once; `unsafe_target_feature_specialize` makes `kernel_sse2`,
-//! `kernel_avx2` and, on Linux, `kernel_fma`, each compiled with its features enabled. The
-//! program runs every variant the CPU supports, checks its result against scalar code and
-//! prints how long it took.
+//! `kernel_avx2` and, on Linux, `kernel_fma`, each compiled with its features enabled.
+//! `dispatch!` makes the safe `dot` that calls the best copy this CPU supports. The program
+//! checks the dispatched result against scalar code, then times every copy the CPU supports.
 
 #[cfg(target_arch = "x86_64")]
 mod simd {
-    use morvith_derive::{unsafe_target_feature, unsafe_target_feature_specialize};
+    use morvith_derive::{dispatch, unsafe_target_feature, unsafe_target_feature_specialize};
 
     #[unsafe_target_feature_specialize("sse2", "avx2", conditional("fma", target_os = "linux"))]
     pub mod kernel {
@@ -68,17 +68,70 @@ mod simd {
             lanes.iter().sum()
         }
 
+        /// The copy's own name, to show which one a call reached.
+        pub fn name() -> &'static str {
+            module_path!()
+        }
+
         /// The elements past the last full vector, in every copy.
         fn tail(a: &[f32], b: &[f32], from: usize) -> f32 {
             a[from..].iter().zip(&b[from..]).map(|(x, y)| x * y).sum()
         }
     }
 
-    /// One function under one feature set: safe to call once the CPU is known to have it.
+    // Compiled out on x86_64, where every target enables sse2, so the `"sse2"` arm is taken at
+    // compile time; kept for the pattern every dispatch follows.
+    #[allow(dead_code)]
+    pub fn scalar_dot(a: &[f32], b: &[f32]) -> f32 {
+        a.iter().zip(b).map(|(x, y)| x * y).sum()
+    }
+
+    #[allow(dead_code)]
+    fn scalar_name() -> &'static str {
+        "scalar"
+    }
+
+    dispatch! {
+        /// Dot product of two equally long slices on the best instruction set of this CPU.
+        pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+            #[cfg(target_os = "linux")]
+            "fma" => kernel_fma::dot,
+            "avx2" => kernel_avx2::dot,
+            "sse2" => kernel_sse2::dot,
+            _ => scalar_dot,
+        }
+    }
+
+    dispatch! {
+        /// The copy `dot` calls on this CPU.
+        pub fn chosen() -> &'static str {
+            #[cfg(target_os = "linux")]
+            "fma" => kernel_fma::name,
+            "avx2" => kernel_avx2::name,
+            "sse2" => kernel_sse2::name,
+            _ => scalar_name,
+        }
+    }
+
+    /// One function under one feature set: safe to call once the CPU is known to have it, which
+    /// the `scale` below makes sure of.
     #[unsafe_target_feature("avx2")]
-    pub fn scale(values: &mut [f32], factor: f32) {
+    fn scale_avx2(values: &mut [f32], factor: f32) {
         for v in values {
             *v *= factor;
+        }
+    }
+
+    fn scale_scalar(values: &mut [f32], factor: f32) {
+        for v in values {
+            *v *= factor;
+        }
+    }
+
+    dispatch! {
+        pub fn scale(values: &mut [f32], factor: f32) {
+            "avx2" => scale_avx2,
+            _ => scale_scalar,
         }
     }
 }
@@ -90,17 +143,22 @@ fn main() {
     let n = 1 << 16;
     let a: Vec<f32> = (0..n).map(|i| ((i % 17) as f32) * 0.25).collect();
     let mut b: Vec<f32> = (0..n).map(|i| ((i % 5) as f32) + 0.5).collect();
-    if is_x86_feature_detected!("avx2") {
-        simd::scale(&mut b, 0.5);
-    } else {
-        b.iter_mut().for_each(|v| *v *= 0.5);
-    }
+    simd::scale(&mut b, 0.5);
     let reference: f64 = a.iter().zip(&b).map(|(x, y)| *x as f64 * *y as f64).sum();
+    let close = |result: f64| ((result - reference) / reference).abs() < 1e-3;
+
+    let dispatched = simd::dot(&a, &b) as f64;
+    println!(
+        "dispatch! calls {}: {}",
+        simd::chosen(),
+        if close(dispatched) { "ok" } else { "WRONG" }
+    );
+    let mut failed = !close(dispatched);
 
     type Kernel = fn(&[f32], &[f32]) -> f32;
-    let scalar: Kernel = |a, b| a.iter().zip(b).map(|(x, y)| x * y).sum();
     let mut variants: Vec<(&str, bool, Kernel)> = vec![
-        ("scalar", true, scalar),
+        ("scalar", true, simd::scalar_dot),
+        ("dispatch", true, simd::dot),
         (
             "sse2",
             is_x86_feature_detected!("sse2"),
@@ -115,7 +173,7 @@ fn main() {
     #[cfg(target_os = "linux")]
     variants.push((
         "fma",
-        is_x86_feature_detected!("avx") && is_x86_feature_detected!("fma"),
+        is_x86_feature_detected!("fma"),
         simd::kernel_fma::dot as Kernel,
     ));
 
@@ -124,7 +182,6 @@ fn main() {
         "variant", "cpu", "check", "time"
     );
     let rounds = 200;
-    let mut failed = false;
     for (name, supported, kernel) in variants {
         if !supported {
             println!("{name:<8} {:<5} {:<6} {:>12}", "no", "-", "-");
@@ -138,7 +195,7 @@ fn main() {
         }
         let result = total / rounds as f64;
         let per_call = start.elapsed() / rounds;
-        let ok = ((result - reference) / reference).abs() < 1e-3;
+        let ok = close(result);
         failed |= !ok;
         println!(
             "{name:<8} {:<5} {:<6} {:>10.1?}",

@@ -1,6 +1,7 @@
-// Arbitrary text through both macros, as rustc would hand them over: every item of the text, and
-// the text as the item of each macro, of a specialized module and of an impl block, and as the
-// arguments of each macro. Every expansion must keep the promises the bridge relies on:
+// Arbitrary text through the macros, as rustc would hand them over: every item of the text, and
+// the text as the item of each macro, of a specialized module and of an impl block, as the
+// arguments of each attribute, and as the input and the arms of `dispatch!` (with the check of its
+// arms against the file's copies). Every expansion must keep the promises the bridge relies on:
 // identifiers it can make, punctuation it knows, balanced groups, spans and copies of real input
 // tokens, and output that lexes again. A deep read of the text prints back to the same tokens.
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/copy_check.h"
+#include "dispatch/dispatch.h"
 #include "expand.h"
 #include "source_expand.h"
 #include "specialize/specialize.h"
@@ -109,6 +112,8 @@ void expand_items(const LexedSource& input, TokenBuffer& buffer, const Stream& i
     stream.tokens.insert(stream.tokens.end(), item.rest.begin(), item.rest.end());
     check_output(input, unsafe_target_feature(buffer, plain_args, stream));
     check_output(input, unsafe_target_feature_specialize(buffer, specialize_args, stream));
+    check_output(input, dispatch(buffer, stream));
+    check_dispatch_arms(buffer, item.rest, {named_copy("k", {"sse2"}), named_copy("k", {"avx2"})});
   }
 }
 
@@ -153,6 +158,23 @@ void expand_wrapped(const std::string& text) {
   }
 }
 
+// The text as the whole input of `dispatch!`, and as the arms of a function.
+void dispatch_wrapped(const std::string& text) {
+  static const char* const kWrappers[][2] = {
+      {"dispatch! {", "\n}"},
+      {"dispatch! { pub fn f<T>(x: &mut T, _: u8) -> u8 {", "\n} }"},
+  };
+  for (const auto& w : kWrappers) {
+    LexError error;
+    std::unique_ptr<LexedSource> input = LexedSource::lex(w[0] + text + w[1], &error);
+    if (!input) continue;
+    TokenBuffer buffer(*input);
+    const std::vector<Token>& top = input->top().tokens;
+    if (top.size() != 3 || !top[2].is_group()) continue;
+    check_output(*input, dispatch(buffer, Stream{buffer.contents(top[2]).tokens, kCallSite}));
+  }
+}
+
 // The deep read printed back from its pieces gives the input's tokens, in place.
 void round_trip(const std::string& text) {
   LexError error;
@@ -188,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_text = text;
   expand_each_item(text);
   expand_wrapped(text);
+  dispatch_wrapped(text);
   round_trip(text);
   return 0;
 }

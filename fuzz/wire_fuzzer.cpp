@@ -17,7 +17,8 @@ struct Chunks {
   int calls = 0;
 };
 
-int32_t load_group(void* ctx, uint32_t group_id, mv_slice* out) {
+// Serves a group's whole chunk whatever `max_trees` asks: a bridge may give more than asked.
+int32_t load_group(void* ctx, uint32_t group_id, uint32_t /*max_trees*/, mv_slice* out) {
   Chunks& chunks = *static_cast<Chunks*>(ctx);
   ++chunks.calls;
   const size_t index = size_t{group_id} + 2;

@@ -6,8 +6,8 @@
 //! only when the engine asks for them. No rule of the macros lives here: an engine failure or a
 //! malformed output buffer both become a compile error at the call site.
 
-use std::collections::HashMap;
 use std::ffi::c_void;
+use std::fmt::{self, Write};
 use std::ops::Range;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 use std::ptr;
@@ -20,6 +20,7 @@ use crate::wire::{self, Delim, Malformed, Record, Records, TooLarge};
 pub enum Macro {
     UnsafeTargetFeature,
     UnsafeTargetFeatureSpecialize,
+    Dispatch,
 }
 
 #[repr(C)]
@@ -34,7 +35,8 @@ struct MvBuffer {
     len: usize,
 }
 
-type LoadGroupFn = extern "C" fn(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> i32;
+type LoadGroupFn =
+    extern "C" fn(ctx: *mut c_void, group_id: u32, max_trees: u32, out: *mut MvSlice) -> i32;
 
 extern "C" {
     fn morvith_expand(
@@ -59,10 +61,11 @@ pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream
 fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     const TOO_LARGE: &str = "internal error: token stream too large for the engine";
     let mut bridge = Bridge::default();
-    let mut args_bytes = Vec::new();
-    let mut item_bytes = Vec::new();
     let args_ids = bridge.add_level(args).map_err(|_| TOO_LARGE)?;
     let item_ids = bridge.add_level(item).map_err(|_| TOO_LARGE)?;
+    // Sized for records of a few bytes of text, so most calls encode without growing them.
+    let mut args_bytes = Vec::with_capacity(args_ids.len() * 12);
+    let mut item_bytes = Vec::with_capacity(item_ids.len() * 12);
     bridge
         .encode(args_ids, &mut args_bytes)
         .map_err(|_| TOO_LARGE)?;
@@ -73,6 +76,7 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let kind = match which {
         Macro::UnsafeTargetFeature => wire::MACRO_UNSAFE_TARGET_FEATURE,
         Macro::UnsafeTargetFeatureSpecialize => wire::MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE,
+        Macro::Dispatch => wire::MACRO_DISPATCH,
     };
     let mut out = EngineBuffer(MvBuffer {
         ptr: ptr::null_mut(),
@@ -135,42 +139,45 @@ impl Drop for EngineBuffer {
 }
 
 /// The state of one call: every input tree under its id, and the records of the last group
-/// level handed to the engine.
+/// level handed to the engine. Per token it only stores the tree and, on encoding, writes its
+/// record: no hashing and no allocation of its own (texts go through one reused buffer).
 #[derive(Default)]
 struct Bridge {
     trees: Vec<TokenTree>,
-    /// The ids of the contents of each group loaded so far, so a second load repeats them.
-    loaded: HashMap<u32, Range<u32>>,
+    /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded.
+    contents: Vec<u32>,
+    /// The ids of each level handed over, so loading a group again repeats its ids.
+    levels: Vec<Range<u32>>,
     level: Vec<u8>,
+    /// Scratch for the text of one identifier or literal.
+    text: String,
 }
 
 impl Bridge {
     /// Gives the next ids to the trees of `stream`.
     fn add_level(&mut self, stream: TokenStream) -> Result<Range<u32>, TooLarge> {
-        // Every push is checked against the limit, so the length always fits in a u32.
-        let first = self.trees.len() as u32;
-        for tree in stream {
-            self.next_id()?;
-            self.trees.push(tree);
+        let first = self.trees.len();
+        self.trees.extend(stream);
+        if self.trees.len() > wire::ID_LIMIT as usize {
+            self.trees.truncate(first);
+            return Err(TooLarge);
         }
-        Ok(first..self.trees.len() as u32)
+        self.contents.resize(self.trees.len(), 0);
+        // Both bounds are at most ID_LIMIT, so they fit in a u32.
+        let ids = first as u32..self.trees.len() as u32;
+        self.levels.push(ids.clone());
+        Ok(ids)
     }
 
-    fn next_id(&self) -> Result<u32, TooLarge> {
-        match u32::try_from(self.trees.len()) {
-            Ok(id) if id < wire::ID_LIMIT => Ok(id),
-            _ => Err(TooLarge),
-        }
-    }
-
-    fn encode(&self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
+    fn encode(&mut self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
+        let text = &mut self.text;
         for id in ids {
             match &self.trees[id as usize] {
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
+                    write_text(text, ident);
                     match text.strip_prefix("r#") {
                         Some(name) => wire::put_text_record(out, wire::IN_RAW_IDENT, id, name)?,
-                        None => wire::put_text_record(out, wire::IN_IDENT, id, &text)?,
+                        None => wire::put_text_record(out, wire::IN_IDENT, id, text)?,
                     }
                 }
                 TokenTree::Punct(punct) => wire::put_punct_record(
@@ -180,7 +187,8 @@ impl Bridge {
                     punct.as_char(),
                 ),
                 TokenTree::Literal(literal) => {
-                    wire::put_text_record(out, wire::IN_LITERAL, id, &literal.to_string())?
+                    write_text(text, literal);
+                    wire::put_text_record(out, wire::IN_LITERAL, id, text)?
                 }
                 TokenTree::Group(group) => {
                     let kind = match group.delimiter() {
@@ -196,24 +204,30 @@ impl Bridge {
         Ok(())
     }
 
-    /// Encodes the contents of group `id` into `self.level`; false when `id` is not a group.
-    fn load(&mut self, id: u32) -> bool {
-        let ids = match self.loaded.get(&id) {
-            Some(ids) => ids.clone(),
-            None => {
-                let stream = match self.trees.get(id as usize) {
-                    Some(TokenTree::Group(group)) => group.stream(),
+    /// Encodes the first `max_trees` trees of group `id`'s contents into `self.level`; false when
+    /// `id` is not a group. The whole level is fetched and numbered at once (the compiler hands
+    /// over no less), but only the trees asked for are encoded.
+    fn load(&mut self, id: u32, max_trees: u32) -> bool {
+        let index = id as usize;
+        let ids = match self.contents.get(index) {
+            None => return false,
+            Some(&0) => {
+                let stream = match &self.trees[index] {
+                    TokenTree::Group(group) => group.stream(),
                     _ => return false,
                 };
                 match self.add_level(stream) {
                     Ok(ids) => {
-                        self.loaded.insert(id, ids.clone());
+                        // At most one level per tree, so the count fits in a u32.
+                        self.contents[index] = self.levels.len() as u32;
                         ids
                     }
                     Err(TooLarge) => return false,
                 }
             }
+            Some(&level) => self.levels[level as usize - 1].clone(),
         };
+        let ids = ids.start..ids.end.min(ids.start.saturating_add(max_trees));
         let mut level = std::mem::take(&mut self.level);
         level.clear();
         let encoded = self.encode(ids, &mut level).is_ok();
@@ -236,16 +250,21 @@ impl Bridge {
         }
     }
 
-    /// Builds the output stream; groups nest through an explicit stack, so depth costs no
-    /// recursion.
+    /// Builds the output stream. The trees of every open group wait on one stack, so neither
+    /// depth nor the number of groups costs recursion or an allocation each.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
         let mut records = Records::new(bytes);
-        let mut open: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
-        let mut current: Vec<TokenTree> = Vec::new();
+        // Every tree takes a record of at least 5 bytes.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(bytes.len() / 5);
+        // Each open group: its delimiter, its span and where its trees start on the stack.
+        let mut open: Vec<(Delimiter, Span, usize)> = Vec::new();
         while let Some(record) = records.next_record()? {
             let span_of = |id: u32| self.span(id).ok_or_else(|| records.error("unknown span"));
             let tree: TokenTree = match record {
                 Record::Ident { span, name, raw } => {
+                    if !is_valid_ident(name, raw) {
+                        return Err(records.error("invalid identifier"));
+                    }
                     let span = span_of(span)?;
                     if raw {
                         Ident::new_raw(name, span).into()
@@ -275,16 +294,14 @@ impl Bridge {
                         Delim::Brace => Delimiter::Brace,
                         Delim::None => Delimiter::None,
                     };
-                    let span = span_of(span)?;
-                    open.push((delimiter, span, std::mem::take(&mut current)));
+                    open.push((delimiter, span_of(span)?, trees.len()));
                     continue;
                 }
                 Record::Close => {
-                    let (delimiter, span, parent) = open
+                    let (delimiter, span, start) = open
                         .pop()
                         .ok_or_else(|| records.error("close without open"))?;
-                    let contents = std::mem::replace(&mut current, parent);
-                    let mut group = Group::new(delimiter, contents.into_iter().collect());
+                    let mut group = Group::new(delimiter, trees.drain(start..).collect());
                     group.set_span(span);
                     group.into()
                 }
@@ -294,17 +311,62 @@ impl Bridge {
                     .cloned()
                     .ok_or_else(|| records.error("copy of an unknown token"))?,
             };
-            current.push(tree);
+            trees.push(tree);
         }
         if !open.is_empty() {
             return Err(records.error("group left open"));
         }
-        Ok(current.into_iter().collect())
+        Ok(trees.into_iter().collect())
     }
 }
 
+/// Replaces `text` with the token's text as the compiler prints it.
+fn write_text(text: &mut String, token: &dyn fmt::Display) {
+    text.clear();
+    // Writing into a String cannot fail.
+    let _ = write!(text, "{}", token);
+}
+
+/// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
+/// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
+/// time against a table. A name with other characters has passed the engine's own identifier
+/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
+fn is_valid_ident(name: &str, raw: bool) -> bool {
+    let bytes = name.as_bytes();
+    match bytes.first() {
+        Some(&first) if first == b'_' || first.is_ascii_alphabetic() || first >= 0x80 => {}
+        _ => return false,
+    }
+    let mut i = 1;
+    while i < bytes.len() {
+        if !IDENT_CONTINUE[bytes[i] as usize] {
+            return false;
+        }
+        i += 1;
+    }
+    !raw || !matches!(name, "_" | "self" | "super" | "crate" | "Self")
+}
+
+/// The bytes that may follow the first character of an identifier: ASCII letters, digits and
+/// `_`, and every byte of a non-ASCII character.
+static IDENT_CONTINUE: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut b = 0;
+    while b < 256 {
+        let c = b as u8;
+        table[b] = c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80;
+        b += 1;
+    }
+    table
+};
+
 /// The engine's callback: encodes one group level on demand.
-extern "C" fn load_group(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> i32 {
+extern "C" fn load_group(
+    ctx: *mut c_void,
+    group_id: u32,
+    max_trees: u32,
+    out: *mut MvSlice,
+) -> i32 {
     if ctx.is_null() || out.is_null() {
         return -1;
     }
@@ -312,7 +374,7 @@ extern "C" fn load_group(ctx: *mut c_void, group_id: u32, out: *mut MvSlice) -> 
     // used by nothing else while the engine runs.
     let bridge = unsafe { &mut *(ctx as *mut Bridge) };
     // A panic must not unwind into C++; it reads as a group the bridge cannot serve.
-    match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id))) {
+    match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id, max_trees))) {
         Ok(true) => {
             // SAFETY: `out` is the engine's slot; the level stays untouched until the next call.
             unsafe { *out = slice(&bridge.level) };
@@ -341,4 +403,34 @@ fn compile_error(message: &str) -> TokenStream {
         .into(),
     ];
     tokens.into_iter().collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::is_valid_ident;
+
+    #[test]
+    fn screens_identifiers_as_rustc_would() {
+        let cases = [
+            ("_", false, true),
+            ("self", false, true),
+            ("_impl_x9", false, true),
+            ("größe", false, true),
+            ("a中", false, true),
+            ("match", true, true),
+            ("", false, false),
+            ("r#match", false, false),
+            ("9a", false, false),
+            ("a-", false, false),
+            ("a b", false, false),
+            ("a\0", false, false),
+            ("Self", true, false),
+            ("self", true, false),
+            ("crate", true, false),
+            ("_", true, false),
+        ];
+        for (name, raw, valid) in cases {
+            assert_eq!(is_valid_ident(name, raw), valid, "{:?} raw={}", name, raw);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "dispatch/dispatch.h"
 #include "expand.h"
 #include "ffi.h"
 #include "internal_error.h"
@@ -32,6 +33,9 @@ std::string expand(uint32_t macro_kind, mv_slice args, mv_slice item, mv_load_gr
       break;
     case MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE:
       result = morvith::unsafe_target_feature_specialize(buffer, arg_stream, item_stream);
+      break;
+    case MV_MACRO_DISPATCH:
+      result = morvith::dispatch(buffer, item_stream);
       break;
     default:
       throw InternalError("internal error: unknown macro kind " + std::to_string(macro_kind));

@@ -4,8 +4,11 @@
  *
  * Input: the bridge hands over the top level of the argument stream and of the item stream as
  * record buffers. The contents of a group cross only when the engine enters it: the engine calls
- * `load_group(ctx, group_id, &out)`, and the bridge fills `out` with the records of that one level
- * (valid until the next call of the callback or the end of the expansion). Each input record:
+ * `load_group(ctx, group_id, max_trees, &out)`, and the bridge fills `out` with the records of the
+ * first `max_trees` token trees of that one level, or of all of them when it holds fewer
+ * (UINT32_MAX asks for the whole level); `out` stays valid until the next call of the callback or
+ * the end of the expansion. A reader that only peeks at the head of a long level (the inner
+ * attributes of a function body) so costs no record per tree. Each input record:
  *
  *   u8  kind     MV_IN_*
  *   u32 id       the bridge's id of this token tree, unique within the call
@@ -18,9 +21,9 @@
  * The trees inside a group have greater ids than the group (the engine refuses other contents,
  * so no group can hold itself). Ids are below 2^30 - 1, so every span id below fits in a u32
  * (the bridge refuses a call with more tokens than that). Loading a group again gives the same
- * records with the same ids. load_group returns non-zero when `group_id` is not a group of this
- * call; the engine then reports an internal failure. The callback is only called during
- * morvith_expand, on its thread.
+ * records with the same ids, whatever `max_trees` was asked before. load_group returns non-zero
+ * when `group_id` is not a group of this call; the engine then reports an internal failure. The
+ * callback is only called during morvith_expand, on its thread.
  *
  * Spans are named by ids: 0 is the call site (so are 1 to 3, which the engine never writes);
  * (token id + 1) * 4 + part names the span of input token `id`, part 0 = the token (for a group:
@@ -80,8 +83,13 @@ enum {
   MV_OUT_COPY = 10
 };
 
-/* Which attribute macro is expanded. */
-enum { MV_MACRO_UNSAFE_TARGET_FEATURE = 0, MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1 };
+/* Which macro is expanded. For the function-like `dispatch!` the argument stream is empty and the
+ * item stream is its input. */
+enum {
+  MV_MACRO_UNSAFE_TARGET_FEATURE = 0,
+  MV_MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1,
+  MV_MACRO_DISPATCH = 2
+};
 
 typedef struct mv_slice {
   const uint8_t* ptr;
@@ -93,8 +101,10 @@ typedef struct mv_buffer {
   size_t len;
 } mv_buffer;
 
-/* Fills `out` with the records directly inside group `group_id`; returns 0 on success. */
-typedef int32_t (*mv_load_group_fn)(void* ctx, uint32_t group_id, mv_slice* out);
+/* Fills `out` with the records of the first `max_trees` token trees directly inside group
+ * `group_id` (all of them when it holds fewer); returns 0 on success. */
+typedef int32_t (*mv_load_group_fn)(void* ctx, uint32_t group_id, uint32_t max_trees,
+                                    mv_slice* out);
 
 /* Expands one macro call. `args` and `item` hold the top-level records of the two streams and stay
  * valid during the call; `out` must not be null. Returns 0 with the output records in `out`; on an

@@ -8,6 +8,9 @@
 //! - [`#[unsafe_target_feature_specialize("sse2", "avx2")]`](macro@unsafe_target_feature_specialize)
 //!   on a module: one copy of the module per feature set (`kernel_sse2`, `kernel_avx2`), each
 //!   transformed as above, with items chosen per copy by `#[for_target_feature("...")]`.
+//! - [`dispatch!`](macro@dispatch) around a function whose body lists feature sets and the
+//!   function to call for each: a safe entry point that checks the CPU at run time (or at
+//!   compile time, where the features are enabled) and calls the best copy it may.
 //!
 //! The wrappers are safe to call, but only sound on a CPU that has the features: the `unsafe` in
 //! the attributes' names marks the promise that whoever writes the attribute makes for every
@@ -431,4 +434,79 @@ pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStrea
 #[proc_macro_attribute]
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
+}
+
+/// One safe function that calls the best of several copies of a function for the CPU it runs on.
+///
+/// ```
+/// # #[cfg(target_arch = "x86_64")] {
+/// use morvith_derive::unsafe_target_feature_specialize;
+///
+/// // The copies `kernel_avx2_fma` and `kernel_sse4_1`, each compiled with its features.
+/// #[unsafe_target_feature_specialize("avx2,fma", "sse4.1")]
+/// mod kernel {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+///         a.iter().zip(b).map(|(x, y)| x * y).sum()
+///     }
+/// }
+///
+/// mod scalar {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+///         a.iter().zip(b).map(|(x, y)| x * y).sum()
+///     }
+/// }
+///
+/// morvith_derive::dispatch! {
+///     /// Dot product on the best instruction set of this CPU.
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+///         "avx2,fma" => kernel_avx2_fma::dot,
+///         #[cfg(unix)]
+///         "sse4.1" => kernel_sse4_1::dot,
+///         _ => scalar::dot,
+///     }
+/// }
+///
+/// assert_eq!(dot(&[1.0, 2.0], &[3.0, 4.0]), 11.0);
+/// # }
+/// ```
+///
+/// The input is one function: its outer attributes and doc comments, visibility, generics, where
+/// clause and return type are kept as written, and its body is a list of arms, highest priority
+/// first. An arm is a feature literal (cut at `,`, spaces removed, as for
+/// `unsafe_target_feature_specialize`) and the path of the function to call; `#[cfg(...)]` on an
+/// arm gates it. The `_` arm is required, comes last and is called when no other arm is taken.
+///
+/// The generated function forwards its arguments by name, in order (`kernel_avx2_fma::dot(a, b)`;
+/// a receiver first: `Self::sum_avx2(self)`). An arm whose features are all enabled at compile
+/// time is called with no check, and the arms after it are compiled out, paths included.
+/// Otherwise the arm is checked at run time with `is_x86_feature_detected!` (x86, x86_64) or
+/// `is_aarch64_feature_detected!` (aarch64) where that macro knows all its features, and at
+/// compile time only elsewhere. The standard library caches detection: a check is a few loads
+/// and a branch.
+///
+/// Run-time detection needs `std`; the generated function names it once, so a `#![no_std]` crate
+/// gets a single error, and can bring `std` in with `extern crate std;`.
+///
+/// # Safety argument
+///
+/// The generated function is safe because it calls an arm only after checking exactly that arm's
+/// features. That holds when each arm's path is a function compiled for at most those features:
+/// the safe wrapper of a copy made with the same feature text (`"avx2,fma"` with the copy
+/// `kernel_avx2_fma` of `#[unsafe_target_feature_specialize("avx2,fma")]`, or with
+/// `#[unsafe_target_feature("avx2,fma")]`), or a function that needs less; the `_` arm, called
+/// with no check, needs no feature beyond those of the build. The arms are called without an
+/// `unsafe` block, so a path naming an `unsafe fn` does not compile. `morvith-expand --check`
+/// warns where an arm's path names a copy of a specialized module of the same file that was made
+/// for other features.
+///
+/// # Errors
+///
+/// A compile error at the offending token for: no `_` arm, or `_` before the last arm; a gated
+/// `_` arm; an arm attribute other than `#[cfg(...)]`; an empty feature text or piece; a feature
+/// name that rustc knows for none of x86_64, aarch64, arm, riscv64, powerpc64, wasm32 and
+/// loongarch64; `const`, `async`, `unsafe` or `extern` on the function; an argument pattern other
+/// than a name or `_`.
+#[proc_macro]
+pub fn dispatch(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::Macro::Dispatch, TokenStream::new(), input)
 }

@@ -1,8 +1,11 @@
 #include "source_expand.h"
 
+#include "dispatch/dispatch.h"
 #include "expand.h"
 #include "specialize/specialize.h"
+#include "syntax/cursor.h"
 #include "syntax/printer.h"
+#include "syntax/reader.h"
 
 namespace morvith {
 
@@ -31,13 +34,33 @@ std::optional<AttributeUse> find_use(const std::vector<Attribute>& attrs, const 
   return std::nullopt;
 }
 
-OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
-  AttributeUse call = use;
+Stream use_arguments(TokenBuffer& buffer, const AttributeUse& use) {
+  Stream args = use.args;
   if (use.attr->shape == Attribute::Shape::List) {
-    call.args.tokens = buffer.contents(use.attr->list_group).tokens;
+    args.tokens = buffer.contents(use.attr->list_group).tokens;
   }
-  return call.specialize ? unsafe_target_feature_specialize(buffer, call.args, call.item)
-                         : unsafe_target_feature(buffer, call.args, call.item);
+  return args;
+}
+
+OutStream expand_use(TokenBuffer& buffer, const AttributeUse& use) {
+  Stream args = use_arguments(buffer, use);
+  return use.specialize ? unsafe_target_feature_specialize(buffer, args, use.item)
+                        : unsafe_target_feature(buffer, args, use.item);
+}
+
+std::optional<Stream> find_dispatch(TokenBuffer& buffer, const Tokens& rest) {
+  // `path ! group`, then possibly `;`.
+  size_t bang = 0;
+  while (bang < rest.size() && !rest[bang].is_punct('!')) ++bang;
+  if (bang + 1 >= rest.size() || !rest[bang + 1].is_group()) return std::nullopt;
+  Stream path_tokens{Tokens(rest.begin(), rest.begin() + bang), kCallSite};
+  Cursor c(buffer, path_tokens);
+  Result<Path> path = parse_path(c);
+  if (!path.ok() || !c.at_end()) return std::nullopt;
+  if (!is_path_eq(*path, "dispatch") && !is_path_eq(*path, "morvith_derive::dispatch")) {
+    return std::nullopt;
+  }
+  return Stream{buffer.contents(rest[bang + 1]).tokens, kCallSite};
 }
 
 std::vector<CompileErrorReport> find_compile_errors(const OutStream& out) {

@@ -27,8 +27,17 @@ inline std::optional<AttributeUse> find_use(const syntax::Item& item) {
   return find_use(item.attrs, item.rest);
 }
 
+// The tokens between the invoking attribute's delimiters (none for a bare path).
+syntax::Stream use_arguments(syntax::TokenBuffer& buffer, const AttributeUse& use);
+
 // The expansion of one use.
 syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& use);
+
+// A `dispatch!` invocation in item position, written bare or as `morvith_derive::dispatch!`
+// (`rest`: the item's tokens after its outer attributes): the stream between its delimiters, as
+// rustc hands it to the macro.
+std::optional<syntax::Stream> find_dispatch(syntax::TokenBuffer& buffer,
+                                            const syntax::Tokens& rest);
 
 // The compile-error invocations in an output stream (at any depth of built groups).
 struct CompileErrorReport {

@@ -147,14 +147,23 @@ std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
           : arena.save(std::string(reinterpret_cast<const char*>(records.ptr), records.len));
   RecordReader in(copy);
   std::vector<Token> tokens;
+  tokens.reserve(copy.size() / 8);  // about the size of an identifier's record
   while (!in.at_end()) tokens.push_back(decode_record(in, arena));
   return tokens;
 }
 
 bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
+  return load(group_id, UINT32_MAX, out);
+}
+
+bool WireSource::load_group_head(uint32_t group_id, size_t count, std::vector<Token>& out) {
+  return load(group_id, count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX, out);
+}
+
+bool WireSource::load(uint32_t group_id, uint32_t max_trees, std::vector<Token>& out) {
   if (load_group_ == nullptr) return false;
   mv_slice records{nullptr, 0};
-  if (load_group_(ctx_, group_id, &records) != 0) return false;
+  if (load_group_(ctx_, group_id, max_trees, &records) != 0) return false;
   try {
     out = decode_level(records, arena_);
   } catch (const InternalError&) {
@@ -169,6 +178,7 @@ bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
 }
 
 void encode_output(const syntax::OutStream& stream, std::string& bytes) {
+  bytes.reserve(bytes.size() + stream.records.size() * 8);  // most records take 5 to 10 bytes
   for (const OutToken& t : stream.records) {
     switch (t.kind) {
       case OutToken::Kind::Ident:

@@ -27,11 +27,14 @@ class WireSource : public syntax::TokenSource {
 
   // False when the bridge refuses the group or answers with malformed records.
   bool load_group(uint32_t group_id, std::vector<syntax::Token>& out) override;
+  bool load_group_head(uint32_t group_id, size_t count, std::vector<syntax::Token>& out) override;
 
   // Holds the copied bytes of every level, so token texts live as long as the source.
   syntax::Arena& arena() { return arena_; }
 
  private:
+  bool load(uint32_t group_id, uint32_t max_trees, std::vector<syntax::Token>& out);
+
   mv_load_group_fn load_group_;
   void* ctx_;
   syntax::Arena arena_;

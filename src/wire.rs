@@ -29,40 +29,41 @@ const OUT_COPY: u8 = 10;
 // Macro kinds (MV_MACRO_*).
 pub const MACRO_UNSAFE_TARGET_FEATURE: u32 = 0;
 pub const MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
+pub const MACRO_DISPATCH: u32 = 2;
 
 /// Token ids stay below this, so every span id `(id + 1) * 4 + part` fits in a `u32`.
 pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
-
-/// The punctuation characters `proc_macro::Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
 /// A stream too large for the format (more than [`ID_LIMIT`] tokens, or a 4 GiB text).
 #[derive(Debug)]
 pub struct TooLarge;
 
+// Each record's fixed part goes out in one append: the bridge runs unoptimised in a user's dev
+// profile, where every call per token counts.
+
 pub fn put_text_record(out: &mut Vec<u8>, kind: u8, id: u32, text: &str) -> Result<(), TooLarge> {
     let len = u32::try_from(text.len()).map_err(|_| TooLarge)?;
-    out.push(kind);
-    out.extend_from_slice(&id.to_le_bytes());
-    out.extend_from_slice(&len.to_le_bytes());
+    let [i0, i1, i2, i3] = id.to_le_bytes();
+    let [l0, l1, l2, l3] = len.to_le_bytes();
+    out.extend_from_slice(&[kind, i0, i1, i2, i3, l0, l1, l2, l3]);
     out.extend_from_slice(text.as_bytes());
     Ok(())
 }
 
 pub fn put_punct_record(out: &mut Vec<u8>, joint: bool, id: u32, ch: char) {
-    out.push(if joint {
+    let kind = if joint {
         IN_PUNCT_JOINT
     } else {
         IN_PUNCT_ALONE
-    });
-    out.extend_from_slice(&id.to_le_bytes());
+    };
+    let [i0, i1, i2, i3] = id.to_le_bytes();
     // Punctuation characters are ASCII.
-    out.push(ch as u8);
+    out.extend_from_slice(&[kind, i0, i1, i2, i3, ch as u8]);
 }
 
 pub fn put_group_record(out: &mut Vec<u8>, kind: u8, id: u32) {
-    out.push(kind);
-    out.extend_from_slice(&id.to_le_bytes());
+    let [i0, i1, i2, i3] = id.to_le_bytes();
+    out.extend_from_slice(&[kind, i0, i1, i2, i3]);
 }
 
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -116,16 +117,14 @@ impl<'a> Records<'a> {
             OUT_IDENT | OUT_RAW_IDENT => {
                 let raw = kind == OUT_RAW_IDENT;
                 let span = self.u32()?;
+                // The bridge checks the name right where it makes the identifier.
                 let name = self.text()?;
-                if !is_valid_ident(name, raw) {
-                    return Err(self.error("invalid identifier"));
-                }
                 Record::Ident { span, name, raw }
             }
             OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
                 let span = self.u32()?;
                 let ch = char::from(self.u8()?);
-                if !PUNCT_CHARS.contains(ch) {
+                if !is_punct_char(ch) {
                     return Err(self.error("invalid punctuation character"));
                 }
                 Record::Punct {
@@ -165,13 +164,31 @@ impl<'a> Records<'a> {
         Ok(bytes)
     }
 
+    // The fixed-size reads index the buffer directly rather than through a sub-slice, which
+    // costs several calls per read unoptimised.
+
     fn u8(&mut self) -> Result<u8, Malformed> {
-        Ok(self.take(1)?[0])
+        if self.pos >= self.bytes.len() {
+            return Err(self.error("truncated record"));
+        }
+        let b = self.bytes[self.pos];
+        self.pos += 1;
+        Ok(b)
     }
 
     fn u32(&mut self) -> Result<u32, Malformed> {
-        let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        if self.bytes.len() - self.pos < 4 {
+            return Err(self.error("truncated record"));
+        }
+        let b = self.bytes;
+        let p = self.pos;
+        self.pos += 4;
+        Ok(
+            b[p] as u32
+                | (b[p + 1] as u32) << 8
+                | (b[p + 2] as u32) << 16
+                | (b[p + 3] as u32) << 24,
+        )
     }
 
     fn text(&mut self) -> Result<&'a str, Malformed> {
@@ -181,19 +198,32 @@ impl<'a> Records<'a> {
     }
 }
 
-/// Whether `Ident::new` (or `Ident::new_raw` when `raw`) accepts `name` without panicking.
-/// ASCII names are checked exactly. A name with other characters is trusted to the engine's own
-/// identifier check, which tests the full Unicode rules; only its first character is screened.
-fn is_valid_ident(name: &str, raw: bool) -> bool {
-    let mut chars = name.chars();
-    let first = match chars.next() {
-        Some(c) => c,
-        None => return false,
-    };
-    let starts = first == '_' || first.is_ascii_alphabetic() || !first.is_ascii();
-    let continues = chars.all(|c| c == '_' || c.is_ascii_alphanumeric() || !c.is_ascii());
-    let raw_allowed = !matches!(name, "_" | "self" | "super" | "crate" | "Self");
-    starts && continues && (!raw || raw_allowed)
+/// The punctuation characters `proc_macro::Punct::new` accepts.
+fn is_punct_char(ch: char) -> bool {
+    matches!(
+        ch,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
 }
 
 #[cfg(test)]
@@ -277,59 +307,10 @@ mod tests {
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'"'],
                 "invalid punctuation character",
             ),
-            (&[OUT_IDENT, 0, 0, 0, 0, 0, 0, 0, 0], "invalid identifier"),
-            (
-                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'1', b'a'],
-                "invalid identifier",
-            ),
-            (
-                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'a', b'-'],
-                "invalid identifier",
-            ),
-            (
-                &[
-                    OUT_RAW_IDENT,
-                    0,
-                    0,
-                    0,
-                    0,
-                    4,
-                    0,
-                    0,
-                    0,
-                    b's',
-                    b'e',
-                    b'l',
-                    b'f',
-                ],
-                "invalid identifier",
-            ),
-            (
-                &[OUT_RAW_IDENT, 0, 0, 0, 0, 1, 0, 0, 0, b'_'],
-                "invalid identifier",
-            ),
         ];
         for (bytes, what) in cases {
             let err = all(bytes).expect_err(&format!("{:?} was accepted", bytes));
             assert_eq!(err.what, *what, "{:?}", bytes);
-        }
-    }
-
-    #[test]
-    fn screens_identifiers_as_rustc_would() {
-        let cases = [
-            ("_", false, true),
-            ("self", false, true),
-            ("_impl_x9", false, true),
-            ("größe", false, true),
-            ("match", true, true),
-            ("r#match", false, false),
-            ("9a", false, false),
-            ("Self", true, false),
-            ("crate", true, false),
-        ];
-        for (name, raw, valid) in cases {
-            assert_eq!(is_valid_ident(name, raw), valid, "{} raw={}", name, raw);
         }
     }
 }

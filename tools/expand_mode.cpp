@@ -1,9 +1,13 @@
-// `morvith-expand FILE`: the file with every item that carries one of the macro attributes
-// replaced by its expansion, printed as Rust source. Errors of the expansions are printed as
-// `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking attribute.
+// `morvith-expand FILE`: the file with every item that carries one of the macro attributes, and
+// every `dispatch!` invocation, replaced by its expansion, printed as Rust source. Errors of the
+// expansions are printed as `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking
+// attribute or macro path. The text goes through rustfmt when it is on PATH (unless
+// `--no-rustfmt`), else as the plain printer lays it.
 #include <iostream>
 
+#include "dispatch/dispatch.h"
 #include "modes.h"
+#include "rustfmt.h"
 #include "source_expand.h"
 #include "syntax/cursor.h"
 #include "syntax/printer.h"
@@ -22,9 +26,10 @@ struct FileExpansion {
   TokenBuffer& buffer;
   int errors = 0;
 
-  void report(const OutStream& out, const AttributeUse& use) {
+  // `call_site`: where a call-site error is reported (the invoking attribute or macro path).
+  void report(const OutStream& out, SpanId call_site) {
     for (const CompileErrorReport& e : find_compile_errors(out)) {
-      SpanId at = is_call_site(e.start) ? use.attr->pound.span() : e.start;
+      SpanId at = is_call_site(e.start) ? call_site : e.start;
       print_error(path, source.position(at), e.message);
       ++errors;
     }
@@ -32,8 +37,19 @@ struct FileExpansion {
 
   void expand(Quote& q, const AttributeUse& use) {
     OutStream out = expand_use(buffer, use);
-    report(out, use);
+    report(out, use.attr->pound.span());
     q.append(out);
+  }
+
+  // A `dispatch!` invocation; false for any other item.
+  bool expand_dispatch(Quote& q, const std::vector<Attribute>& attrs, const Tokens& rest) {
+    std::optional<Stream> input = find_dispatch(buffer, rest);
+    if (!input) return false;
+    OutStream out = dispatch(buffer, *input);
+    report(out, rest.front().span());
+    print(q, attrs);
+    q.append(out);
+    return true;
   }
 
   // Items in order; modules and impl blocks without a use of their own are searched for uses
@@ -42,6 +58,7 @@ struct FileExpansion {
     for (const Item& item : list) {
       if (std::optional<AttributeUse> use = find_use(item)) {
         expand(q, *use);
+      } else if (item.kind() == ItemKind::Macro && expand_dispatch(q, item.attrs, item.rest)) {
       } else if (item.impl()) {
         impl_items(q, item);
       } else if (item.mod() && item.mod()->body) {
@@ -67,6 +84,7 @@ struct FileExpansion {
     for (const ImplItem& impl_item : block.items) {
       if (std::optional<AttributeUse> use = find_use(impl_item.attrs, impl_item.rest)) {
         expand(q, *use);
+      } else if (!impl_item.fn && expand_dispatch(q, impl_item.attrs, impl_item.rest)) {
       } else {
         print(q, impl_item.tokens);
       }
@@ -75,12 +93,23 @@ struct FileExpansion {
   }
 };
 
+constexpr std::string_view kNoRustfmt = "--no-rustfmt";
+
 int run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: morvith-expand FILE\n";
+  bool use_rustfmt = true;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (arg == kNoRustfmt) {
+      use_rustfmt = false;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1 || files[0].empty() || files[0][0] == '-') {
+    std::cerr << "usage: morvith-expand [--expand] [--no-rustfmt] FILE\n";
     return 2;
   }
-  const std::string& path = args[0];
+  const std::string& path = files[0];
   std::unique_ptr<FileItems> file = read_file_items(path);
   if (!file) return 1;
   OutStream out;
@@ -88,12 +117,21 @@ int run(const std::vector<std::string>& args) {
   print(q, file->inner_attrs);  // the file's inner attributes stay at its head
   FileExpansion expansion{path, *file->source, *file->buffer};
   expansion.items(q, file->items);
-  std::cout << render_source(out, file->source.get());
+  std::string text = render_source(out, file->source.get());
+  // rustfmt's layout where it is installed; the plain printer's where it is not or fails.
+  std::optional<std::string> formatted;
+  if (use_rustfmt) formatted = format_with_rustfmt(text);
+  std::cout << (formatted ? *formatted : text);
   return expansion.errors > 0 ? 1 : 0;
 }
 
-const bool registered =
-    register_mode({"--expand", "[--expand] FILE  print FILE with every macro use expanded", run});
+const bool registered = register_mode({"--expand",
+                                       "[--expand] [--no-rustfmt] FILE\n"
+                                       "                  print FILE with every macro use "
+                                       "expanded (through rustfmt unless --no-rustfmt)",
+                                       run,
+                                       true,
+                                       {kNoRustfmt}});
 
 }  // namespace
 

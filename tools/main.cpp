@@ -1,4 +1,5 @@
 // morvith-expand: dispatches to the mode its first argument names.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,11 +12,6 @@ namespace morvith::cli {
 
 namespace {
 
-std::vector<Mode>& registry() {
-  static std::vector<Mode> modes;  // function-local: filled during static initialisation
-  return modes;
-}
-
 void print_help(std::ostream& os) {
   os << "usage: morvith-expand MODE ARGS...\n\nmodes:\n";
   for (const Mode& mode : modes()) os << "  " << mode.usage << "\n";
@@ -23,15 +19,6 @@ void print_help(std::ostream& os) {
 }
 
 }  // namespace
-
-bool register_mode(const Mode& mode) {
-  registry().push_back(mode);
-  return true;
-}
-
-const std::vector<Mode>& modes() {
-  return registry();
-}
 
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -88,10 +75,12 @@ int main(int argc, char** argv) {
   for (const auto& mode : modes()) {
     if (mode.flag == flag) return mode.run(std::vector<std::string>(argv + 2, argv + argc));
   }
-  // A file name alone asks for its expansion.
-  if (!flag.empty() && flag[0] != '-') {
-    for (const auto& mode : modes()) {
-      if (mode.flag == "--expand") return mode.run(std::vector<std::string>(argv + 1, argv + argc));
+  // A file name, or an option of the default mode, asks for that mode.
+  for (const auto& mode : modes()) {
+    if (!mode.is_default || flag.empty()) continue;
+    if (flag[0] != '-' ||
+        std::find(mode.options.begin(), mode.options.end(), flag) != mode.options.end()) {
+      return mode.run(std::vector<std::string>(argv + 1, argv + argc));
     }
   }
   if (!flag.empty()) std::cerr << "morvith-expand: unknown mode `" << flag << "`\n";

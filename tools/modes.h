@@ -13,15 +13,36 @@
 
 namespace morvith::cli {
 
+// The self-registering entries of one kind (modes, checks): filled during static
+// initialisation, in link order, by `const bool registered = Registry<T>::add({...});`.
+template <class T>
+struct Registry {
+  static bool add(const T& entry) {
+    entries().push_back(entry);
+    return true;
+  }
+  static std::vector<T>& entries() {
+    static std::vector<T> list;  // function-local: safe to use during static initialisation
+    return list;
+  }
+};
+
 struct Mode {
   std::string_view flag;   // e.g. "--tokens"
   std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
   // Runs with the arguments after the flag; returns the exit code.
   int (*run)(const std::vector<std::string>& args);
+  // The default mode, which runs when the first argument is a file name or one of its options.
+  bool is_default = false;
+  std::vector<std::string_view> options = {};
 };
 
-bool register_mode(const Mode& mode);
-const std::vector<Mode>& modes();
+inline bool register_mode(const Mode& mode) {
+  return Registry<Mode>::add(mode);
+}
+inline const std::vector<Mode>& modes() {
+  return Registry<Mode>::entries();
+}
 
 // Reads a whole file; on failure prints `PATH: error: ...` to stderr and returns false.
 bool read_file(const std::string& path, std::string& out);

@@ -60,8 +60,9 @@ stage() {
   fi
 }
 
+# The tests are asked for: a missing GoogleTest fails the configure instead of skipping them.
 engine_build() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug "${@:2}"
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug -DMORVITH_TESTS=ON "${@:2}"
   cmake --build "$1" -j "$jobs"
 }
 
@@ -71,6 +72,15 @@ engine_tests() {
 
 cpp_format() {
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+}
+
+# build.rs compiles the macro's sources as unity units grouped by the job count, so every grouping
+# must compile: one unit of them all proves it (no two files' local names may clash).
+engine_one_unit() {
+  local unit="$scratch/engine-one-unit.cpp"
+  (cd src && find . -name '*.cpp' | sed 's|^\./||' | sort |
+    grep -vxF -f <(grep -v '^#' cli_sources.txt | sed '/^$/d') | sed 's/.*/#include "&"/') >"$unit"
+  c++ -std=c++17 -fsyntax-only -Wall -Wextra -I src "$unit"
 }
 
 # rustup's rustfmt and clippy components, when installed.
@@ -87,7 +97,7 @@ if_installed() {
 oldest_rust() {
   local copy="$scratch/rust-1.63"
   mkdir "$copy"
-  cp -r Cargo.toml build.rs README.md LICENSE-MIT LICENSE-APACHE src tests examples "$copy/"
+  cp -r Cargo.toml build.rs README.md LICENSE-MIT LICENSE-APACHE src tests examples benches "$copy/"
   cd "$copy"
   export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR="$copy/target"
   "$RUSTC" --version
@@ -109,6 +119,7 @@ stage "engine build, ASan + UBSan ($asan)" engine_build "$asan" -DMORVITH_SANITI
 stage "engine tests, ASan + UBSan" engine_tests "$asan"
 ctest_logs+=("$stage_log")
 stage "C++ format" cpp_format
+stage "engine sources as one unity unit" engine_one_unit
 stage "Rust tests, $(rustc --version | cut -d' ' -f1-2)" cargo test
 cargo_test_logs+=("$stage_log")
 if_installed fmt "Rust format" fmt --check

@@ -17,25 +17,6 @@ using namespace syntax;
 
 namespace {
 
-std::string join(const FeatureList& features, char separator) {
-  std::string text;
-  for (size_t i = 0; i < features.size(); ++i) {
-    if (i > 0) text += separator;
-    text += features[i];
-  }
-  return text;
-}
-
-// `$module _ $features`, the module's name taken without `r#`, each `.` and `-` of the features
-// made `_`: `"sse4.1"` gives `m_sse4_1`.
-std::string copy_name(std::string_view module, const FeatureList& features) {
-  std::string suffix = join(features, '_');
-  for (char& c : suffix) {
-    if (c == '.' || c == '-') c = '_';
-  }
-  return std::string(module) + "_" + suffix;
-}
-
 // The module's name came from the compiler as an identifier, so only the part of a copy name
 // taken from the features needs checking: ASCII letters, digits and `_`.
 bool is_identifier_suffix(std::string_view text) {
@@ -76,13 +57,21 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   }
   // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
   // with them is emitted as its features joined by `,`.
-  std::string joined = join(features, ',');
+  std::string joined = join_features(features, ',');
   if (joined == *text) return process_mod(buffer, FeatureLiteral(lit), module, &features, &copy);
   FeatureLiteral rewritten(lit, buffer.arena().save(std::move(joined)));
   return process_mod(buffer, rewritten, module, &features, &copy);
 }
 
 }  // namespace
+
+std::string copy_name(std::string_view module, const FeatureList& features) {
+  std::string suffix = join_features(features, '_');
+  for (char& c : suffix) {
+    if (c == '.' || c == '-') c = '_';
+  }
+  return std::string(module) + "_" + suffix;
+}
 
 OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& args,
                                            const Stream& item) {

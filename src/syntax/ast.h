@@ -23,6 +23,7 @@ struct PathSegment {
 };
 
 struct Path {
+  bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   Tokens tokens;  // the path as written
@@ -127,7 +128,7 @@ struct FnItem {
   Signature sig;
   Token body;                           // the `{...}` group
   std::vector<Attribute> inner_attrs;   // inner attributes at the head of the body
-  const Stream* body_stream = nullptr;  // the body's contents, when inner attributes were read
+  const Stream* body_stream = nullptr;  // the body's contents, when it has inner attributes
   size_t body_rest = 0;                 // index in body_stream of the first token after them
 };
 

@@ -77,13 +77,16 @@ Result<std::vector<Attribute>> read_inner_attrs(Parser& p) {
   return attrs;
 }
 
-std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Stream& stream,
+std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group,
                                                 size_t& rest) {
   std::vector<Attribute> attrs;
-  const std::vector<Token>& tokens = stream.tokens;
   size_t i = 0;
-  while (i + 2 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].is_punct('!') &&
-         tokens[i + 2].is_group(Delimiter::Bracket)) {
+  for (;;) {
+    const std::vector<Token>& tokens = ctx.buffer->head(group, i + 3).tokens;
+    if (!(i + 2 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].is_punct('!') &&
+          tokens[i + 2].is_group(Delimiter::Bracket))) {
+      break;
+    }
     Attribute attr;
     attr.pound = tokens[i];
     attr.bang = tokens[i + 1];

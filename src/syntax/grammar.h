@@ -14,10 +14,11 @@ namespace morvith::syntax::detail {
 // attr.cpp
 Result<std::vector<Attribute>> read_outer_attrs(Parser& p);
 Result<std::vector<Attribute>> read_inner_attrs(Parser& p);
-// Reads the inner attributes at the head of a brace group's stream without a cursor, so the
-// index of the first token after them is exact. Stops quietly at anything else.
-std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Stream& stream,
-                                                size_t& rest);
+// Reads the inner attributes at the head of brace group `group`'s contents without a cursor, so
+// the index of the first token after them is exact. Stops quietly at anything else. The contents
+// are fetched three trees at a time, as far as the attributes go: a body without them costs a
+// head of three trees however long it is.
+std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group, size_t& rest);
 
 // path.cpp
 enum class PathStyle {

@@ -151,9 +151,9 @@ Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place) {
   if (p.eat_punct(';')) return std::optional<FnItem>();
   if (!p.peek_group(Delimiter::Brace)) return p.expected("expected `{` or `;`");
   fn.body = p.next();
-  const Stream& body = p.buffer().contents(fn.body);
-  fn.body_stream = &body;
-  fn.inner_attrs = read_leading_inner_attrs(p.context(), body, fn.body_rest);
+  fn.inner_attrs = read_leading_inner_attrs(p.context(), fn.body, fn.body_rest);
+  // The rest of the body is needed only to rebuild it around removed inner attributes.
+  if (!fn.inner_attrs.empty()) fn.body_stream = &p.buffer().contents(fn.body);
   return node;
 }
 

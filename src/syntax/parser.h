@@ -46,8 +46,9 @@ class Parser {
   // A run of punctuation written together, such as "::", "->", "..=" or "...": every character
   // but the last is joint.
   bool peek_puncts(std::string_view chars) const;
-  // `:` that is not the start of `::`, and `=` that is not the start of `==` or `=>`.
+  // `:` that does not begin `::` (a bound or type annotation follows).
   bool peek_single_colon() const { return peek_punct(':') && !peek_puncts("::"); }
+  // `=` that does not begin `==` or `=>` (a default or initialiser follows).
   bool peek_single_eq() const {
     return peek_punct('=') && !peek_puncts("==") && !peek_puncts("=>");
   }

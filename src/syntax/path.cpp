@@ -129,4 +129,21 @@ Result<Path> parse_path(Cursor& cursor) {
       cursor, {}, [](detail::Parser& p) { return detail::read_path(p, detail::PathStyle::Type); });
 }
 
+Result<Path> parse_expr_path(Cursor& cursor) {
+  return detail::read_from(cursor, {}, [](detail::Parser& p) -> Result<Path> {
+    size_t start = p.mark();
+    bool qualified = p.peek_punct('<');
+    if (qualified) {
+      MV_TRY(detail::read_qualified_self(p));
+      if (!p.peek_puncts("::")) return p.expected("expected `::`");
+    } else if (!detail::peek_path_start(p)) {
+      return p.expected("expected path");
+    }
+    MV_TRY_ASSIGN(path, detail::read_path(p, detail::PathStyle::Expr));
+    path.qualified_self = qualified;
+    path.tokens = p.since(start);
+    return path;
+  });
+}
+
 }  // namespace morvith::syntax

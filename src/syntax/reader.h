@@ -34,5 +34,8 @@ Result<Item> parse_mod_stream(TokenBuffer& buffer, const Stream& stream,
 Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor);
 Result<std::vector<Attribute>> parse_inner_attrs(Cursor& cursor);
 Result<Path> parse_path(Cursor& cursor);  // a path in expression-free (type or attribute) form
+// A path in expression form: generic arguments only after `::`, an optional qualified self
+// (`<T as Trait>::f`) first; `segments` are those after the qualified self.
+Result<Path> parse_expr_path(Cursor& cursor);
 
 }  // namespace morvith::syntax

@@ -105,6 +105,12 @@ class TokenSource {
   // views must stay valid as long as the source lives. Returns false when the source cannot
   // serve the group (the engine then reports an internal failure).
   virtual bool load_group(uint32_t group_id, std::vector<Token>& out) = 0;
+  // Appends the first token trees inside the group: at least `count` of them, unless it holds
+  // fewer. A source that has the whole level at hand may give all of it, as this default does.
+  virtual bool load_group_head(uint32_t group_id, size_t count, std::vector<Token>& out) {
+    (void)count;
+    return load_group(group_id, out);
+  }
 };
 
 // Owns texts made during one call (derived identifiers, messages, copied wire bytes).
@@ -129,6 +135,10 @@ class TokenBuffer {
   // The contents of `group`, loaded from the source on first entry. A group the source cannot
   // serve reads as empty and sets failed().
   const Stream& contents(const Token& group);
+  // The first `count` token trees of `group`'s contents (fewer when it holds fewer; possibly more),
+  // for a reader that only peeks at the head of a level. Served from the whole contents when they
+  // are loaded; the view is valid until the next call for a longer head of the same group.
+  const Stream& head(const Token& group, size_t count);
   bool failed() const { return failed_; }
 
   Arena& arena() { return arena_; }
@@ -136,6 +146,7 @@ class TokenBuffer {
  private:
   TokenSource& source_;
   std::unordered_map<uint32_t, std::unique_ptr<Stream>> groups_;
+  std::unordered_map<uint32_t, std::unique_ptr<Stream>> heads_;
   Arena arena_;
   bool failed_ = false;
 };

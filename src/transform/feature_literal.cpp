@@ -20,6 +20,15 @@ FeatureList feature_list(std::string_view text) {
   return list;
 }
 
+std::string join_features(const FeatureList& features, char separator) {
+  std::string text;
+  for (size_t i = 0; i < features.size(); ++i) {
+    if (i > 0) text += separator;
+    text += features[i];
+  }
+  return text;
+}
+
 void FeatureLiteral::emit_test_gate(Quote& q, Arena& arena) const {
   std::optional<std::string> text = rewritten_ ? std::string(value_) : string_value(*token_);
   // The literal was read as a string literal before any transformation starts.

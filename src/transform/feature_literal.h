@@ -17,6 +17,9 @@ using FeatureList = std::vector<std::string>;
 // piece; empty pieces stay.
 FeatureList feature_list(std::string_view text);
 
+// The features joined by `separator`.
+std::string join_features(const FeatureList& features, char separator);
+
 // Usually the input literal itself, emitted as written. A specialized copy whose literal holds
 // spaces ("avx2, fma") emits instead a literal of its features joined by `,` ("avx2,fma") on the
 // input literal's span: rustc refuses a feature name that starts with a space.

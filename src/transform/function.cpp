@@ -32,23 +32,6 @@ void feature_attribute(Quote& q, const FeatureLiteral& feature) {
   q.tokens(")]");
 }
 
-void separated(Quote& q, const std::vector<OutStream>& items) {
-  q.separated(items, ',', [](Quote& q, const OutStream& s) { q.append(s); });
-}
-
-// The outer argument list; the companion trait's declaration writes each type as `declare` does.
-template <class Declare>
-void outer_arguments(Quote& q, const std::vector<OuterArgument>& args, Declare declare) {
-  q.separated(args, ',', [&](Quote& q, const OuterArgument& arg) {
-    q.append(arg.head);
-    if (arg.ty) declare(q, *arg.ty);
-  });
-}
-
-void as_written(Quote& q, const Tokens& ty) {
-  print(q, ty);
-}
-
 // The body of the inner function. Kept inner attributes stay at its head; consumed ones are
 // dropped, which needs the body rebuilt around the tokens that follow them.
 void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
@@ -63,21 +46,6 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   q.close(Delimiter::Brace);
 }
 
-// `$vis fn $ident $generics ($outer_args) $output $where`, shared by both forms. The `fn` token
-// and the argument parentheses carry the user's spans, so that the compiler lints the outer
-// function (dead code, missing docs) as the function the user wrote.
-void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
-  const Signature& sig = fn.sig;
-  print(q, fn.vis.tokens);
-  q.copy(sig.fn_token).copy(sig.name);
-  print_generics_declaration(q, sig.generics);
-  q.open(Delimiter::Parenthesis, sig.paren.span());
-  outer_arguments(q, args.outer, as_written);
-  q.close(Delimiter::Parenthesis);
-  print(q, sig.output);
-  print_where_clause(q, sig.generics);
-}
-
 // `unsafe fn $inner $generics`
 void inner_head(Quote& q, const Signature& sig, std::string_view inner) {
   q.tokens("unsafe fn").ident(inner, sig.name.span());
@@ -89,7 +57,7 @@ void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
                      const std::vector<OutStream>& args) {
   inner_head(q, sig, inner);
   q.open(Delimiter::Parenthesis);
-  separated(q, args);
+  comma_separated(q, args);
   q.close(Delimiter::Parenthesis);
   print(q, sig.output);
   print_where_clause(q, sig.generics);
@@ -107,12 +75,6 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
   q.close(Delimiter::Parenthesis);
   meaning.print_declared_output(q, sig.output, sig.name);
   print_where_clause(q, sig.generics);
-}
-
-void call_arguments(Quote& q, const ArgumentLists& args) {
-  q.open(Delimiter::Parenthesis);
-  separated(q, args.call);
-  q.close(Delimiter::Parenthesis);
 }
 
 void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,

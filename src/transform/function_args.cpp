@@ -3,6 +3,7 @@
 #include <string>
 
 #include "error.h"
+#include "syntax/printer.h"
 
 namespace morvith {
 
@@ -13,28 +14,28 @@ namespace {
 constexpr const char* kPutOnImpl =
     "unsupported by #[unsafe_target_feature(...)]; put the attribute on the outer `impl`";
 
-SyntaxError unsupported_at(SpanId span) {
-  return SyntaxError::at(span, kUnsupported);
-}
-
-Status check_receiver(const FnArg& arg, bool has_impl) {
-  if (!arg.attrs.empty()) return unsupported_at(arg.attrs.front().span());
-  if (arg.colon) return unsupported_at(arg.colon->span());
+Status check_receiver(const FnArg& arg, bool has_impl, const char* unsupported) {
+  if (!arg.attrs.empty()) return SyntaxError::at(arg.attrs.front().span(), unsupported);
+  if (arg.colon) return SyntaxError::at(arg.colon->span(), unsupported);
   if (!has_impl) return SyntaxError::at(arg.span(), kPutOnImpl);
   return ok_status();
 }
 
-Status check_typed(const FnArg& arg) {
-  if (!arg.attrs.empty()) return unsupported_at(arg.attrs.front().span());
-  if (arg.pat.kind == Pattern::Kind::Other) return unsupported_at(arg.span());
-  if (!arg.pat.attrs.empty()) return unsupported_at(arg.pat.attrs.front().span());
+Status check_typed(const FnArg& arg, const char* unsupported) {
+  if (!arg.attrs.empty()) return SyntaxError::at(arg.attrs.front().span(), unsupported);
+  if (arg.pat.kind == Pattern::Kind::Other) return SyntaxError::at(arg.span(), unsupported);
+  if (!arg.pat.attrs.empty()) return SyntaxError::at(arg.pat.attrs.front().span(), unsupported);
   return ok_status();
+}
+
+void as_written(Quote& q, const Tokens& ty) {
+  print(q, ty);
 }
 
 }  // namespace
 
 Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnArg>& args,
-                                     bool has_impl) {
+                                     bool has_impl, const char* unsupported) {
   ArgumentLists lists;
   for (size_t i = 0; i < args.size(); ++i) {
     const FnArg& arg = args[i];
@@ -42,7 +43,7 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
     OutStream inner, call;
     Quote o(outer.head), in(inner), c(call);
     if (arg.kind == FnArg::Kind::Receiver) {
-      MV_TRY(check_receiver(arg, has_impl));
+      MV_TRY(check_receiver(arg, has_impl, unsupported));
       // `mut self` binds the receiver mutably only inside the body: the outer function (and the
       // companion trait's bodiless declaration, where rustc refuses patterns) take plain `self`.
       if (arg.mut_token && !arg.ampersand) {
@@ -53,7 +54,7 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
       in.copy(arg.tokens);
       c.ident("self", arg.self_token.span());
     } else {
-      MV_TRY(check_typed(arg));
+      MV_TRY(check_typed(arg, unsupported));
       if (arg.pat.kind == Pattern::Kind::Ident) {
         o.copy(arg.pat.ident).copy(*arg.colon);
         c.copy(arg.pat.ident);
@@ -71,6 +72,28 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
     lists.call.push_back(std::move(call));
   }
   return lists;
+}
+
+void comma_separated(Quote& q, const std::vector<OutStream>& items) {
+  q.separated(items, ',', [](Quote& q, const OutStream& s) { q.append(s); });
+}
+
+void outer_signature(Quote& q, const FnItem& fn, const ArgumentLists& args) {
+  const Signature& sig = fn.sig;
+  print(q, fn.vis.tokens);
+  q.copy(sig.fn_token).copy(sig.name);
+  print_generics_declaration(q, sig.generics);
+  q.open(Delimiter::Parenthesis, sig.paren.span());
+  outer_arguments(q, args.outer, as_written);
+  q.close(Delimiter::Parenthesis);
+  print(q, sig.output);
+  print_where_clause(q, sig.generics);
+}
+
+void call_arguments(Quote& q, const ArgumentLists& args, SpanId span) {
+  q.open(Delimiter::Parenthesis, span);
+  comma_separated(q, args.call);
+  q.close(Delimiter::Parenthesis);
 }
 
 }  // namespace morvith

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "error.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
@@ -23,9 +24,33 @@ struct ArgumentLists {
   std::vector<syntax::OutStream> call;
 };
 
-// Walks the arguments left to right; the first refused argument ends the walk with its error.
-// Receivers are accepted only with an impl context (`has_impl`).
+// Walks the arguments left to right; the first refused argument ends the walk with its error,
+// `unsupported` for a form no macro forwards. Receivers are accepted only with an impl context
+// (`has_impl`).
 syntax::Result<ArgumentLists> walk_arguments(syntax::TokenBuffer& buffer,
-                                             const std::vector<syntax::FnArg>& args, bool has_impl);
+                                             const std::vector<syntax::FnArg>& args, bool has_impl,
+                                             const char* unsupported = kUnsupported);
+
+// One output stream per element, joined with `,`.
+void comma_separated(syntax::Quote& q, const std::vector<syntax::OutStream>& items);
+
+// The outer argument list; the companion trait's declaration writes each type as `declare` does.
+template <class Declare>
+void outer_arguments(syntax::Quote& q, const std::vector<OuterArgument>& args, Declare declare) {
+  q.separated(args, ',', [&](syntax::Quote& q, const OuterArgument& arg) {
+    q.append(arg.head);
+    if (arg.ty) declare(q, *arg.ty);
+  });
+}
+
+// `$vis fn $ident $generics ($outer_args) $output $where`: the signature of a safe function that
+// forwards its arguments to another. The `fn` token and the argument parentheses carry the user's
+// spans, so that the compiler lints the generated function (dead code, missing docs) as the
+// function the user wrote.
+void outer_signature(syntax::Quote& q, const syntax::FnItem& fn, const ArgumentLists& args);
+
+// `($call_args)`: the arguments forwarded by name, in order; the parentheses on `span`.
+void call_arguments(syntax::Quote& q, const ArgumentLists& args,
+                    syntax::SpanId span = syntax::kCallSite);
 
 }  // namespace morvith

@@ -13,14 +13,11 @@ namespace morvith {
 
 using namespace syntax;
 
-namespace {
-
 bool is_for_target_feature(const Attribute& attr) {
   return !attr.is_inner() && attr.shape == Attribute::Shape::List &&
          is_path_eq(attr.path, "for_target_feature");
 }
 
-// The feature name a `for_target_feature` attribute holds: exactly one string literal.
 Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
   Cursor c(buffer, buffer.contents(attr.list_group));
   MV_TRY_ASSIGN(lit, c.parse_string_literal());
@@ -30,19 +27,24 @@ Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
   return std::move(*value);
 }
 
+namespace {
+
 // Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
-// answers false (leave the item out) at the first that names another one.
+// answers false (leave the item out) at the first that names another one. The other attributes
+// move down over the removed ones in one pass, so many of them cost linear time.
 Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureList& features) {
-  size_t i = 0;
-  while (i < item.attrs.size()) {
-    if (!is_for_target_feature(item.attrs[i])) {
-      ++i;
+  std::vector<Attribute>& attrs = item.attrs;
+  size_t kept = 0;
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    if (!is_for_target_feature(attrs[i])) {
+      if (kept != i) attrs[kept] = std::move(attrs[i]);
+      ++kept;
       continue;
     }
-    MV_TRY_ASSIGN(name, feature_name(buffer, item.attrs[i]));
+    MV_TRY_ASSIGN(name, feature_name(buffer, attrs[i]));
     if (std::find(features.begin(), features.end(), name) == features.end()) return false;
-    item.attrs.erase(item.attrs.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(kept), attrs.end());
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "syntax/ast.h"
 #include "syntax/output.h"
+#include "syntax/result.h"
 #include "transform/feature_literal.h"
 
 namespace morvith {
@@ -20,6 +21,12 @@ struct ModuleCopy {
   syntax::SpanId name_span = syntax::kCallSite;
   syntax::OutStream extra_attribute;
 };
+
+// Whether `attr` is an outer `#[for_target_feature(...)]`.
+bool is_for_target_feature(const syntax::Attribute& attr);
+// The feature name such an attribute holds: exactly one string literal.
+syntax::Result<std::string> feature_name(syntax::TokenBuffer& buffer,
+                                         const syntax::Attribute& attr);
 
 syntax::OutStream process_mod(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
                               const syntax::Item& module, const FeatureList* features,

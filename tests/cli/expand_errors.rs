@@ -3,3 +3,7 @@ struct S;
 
 #[unsafe_target_feature]
 fn f() {}
+
+dispatch! { fn g() { "avx2" => a } }
+
+dispatch! {}

@@ -6,6 +6,12 @@ pub fn add(x: u32, y: u32) -> u32 {
     x + y
 }
 
+/// Sums the lanes.
+#[unsafe_target_feature("avx2")]
+pub fn sum<'a>(x: &'a [f32]) -> f32 {
+    x.iter().sum::<f32>()
+}
+
 mod outer {
     #[unsafe_target_feature_specialize("sse2")]
     mod k {}
@@ -16,4 +22,17 @@ pub struct S;
 impl S {
     #[unsafe_target_feature("avx2")]
     unsafe fn raw(&self) {}
+}
+
+morvith_derive::dispatch! {
+    pub fn chosen(x: u32) -> u32 {
+        "avx2" => k_avx2::f,
+        _ => scalar_f,
+    }
+}
+
+impl S {
+    dispatch! {
+        fn method(&self) -> u8 { _ => Self::scalar }
+    }
 }

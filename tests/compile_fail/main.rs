@@ -7,6 +7,7 @@
 //! rustc reports.
 
 mod json;
+mod release_asm;
 
 use std::env;
 use std::fs;

@@ -133,7 +133,7 @@ struct FakeBridge {
   std::string buffer;
   int calls = 0;
 
-  static int32_t load(void* ctx, uint32_t id, mv_slice* out) {
+  static int32_t load(void* ctx, uint32_t id, uint32_t /*max_trees*/, mv_slice* out) {
     auto* self = static_cast<FakeBridge*>(ctx);
     ++self->calls;
     auto found = self->levels.find(id);

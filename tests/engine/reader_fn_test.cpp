@@ -216,7 +216,15 @@ class RecordingSource : public TokenSource {
     loaded.insert(id);
     return inner_.load_group(id, out);
   }
+  // Gives no more than asked, as the compiler's bridge does.
+  bool load_group_head(uint32_t id, size_t count, std::vector<Token>& out) override {
+    heads.push_back({id, count});
+    if (!inner_.load_group(id, out)) return false;
+    if (out.size() > count) out.resize(count);
+    return true;
+  }
   std::set<uint32_t> loaded;
+  std::vector<std::pair<uint32_t, size_t>> heads;
 
  private:
   LexedSource& inner_;
@@ -241,6 +249,24 @@ TEST(ReaderFn, BodyIsEnteredOnceForItsInnerAttributes) {
   const std::vector<Token>& body = lexed->contents(fn.body.id);
   EXPECT_EQ(source.loaded,
             (std::set<uint32_t>{fn.sig.paren.id, fn.body.id, body[2].id, body[5].id}));
+  // Its head was fetched as far as the attributes go: 3, 6, then 9 trees.
+  const std::vector<std::pair<uint32_t, size_t>> heads = {
+      {fn.body.id, 3}, {fn.body.id, 6}, {fn.body.id, 9}};
+  EXPECT_EQ(source.heads, heads);
+}
+
+TEST(ReaderFn, BodyWithoutInnerAttributesCostsAHeadOfThreeTrees) {
+  auto lexed = test::lex_source("fn f() { let a = 1; let b = 2; #[x] f(a, b) }");
+  RecordingSource source(*lexed);
+  TokenBuffer buffer(source);
+  Result<Item> item = parse_item_stream(buffer, lexed->top());
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  const FnItem& fn = *item->fn();
+  EXPECT_TRUE(fn.inner_attrs.empty());
+  EXPECT_EQ(fn.body_stream, nullptr);
+  EXPECT_EQ(source.loaded, (std::set<uint32_t>{fn.sig.paren.id}));
+  const std::vector<std::pair<uint32_t, size_t>> heads = {{fn.body.id, 3}};
+  EXPECT_EQ(source.heads, heads);
 }
 
 TEST(ReaderFn, BodilessFunctionsAreRawTokens) {

@@ -20,6 +20,12 @@ OutStream copy_of(const LexedSource& source) {
   return out;
 }
 
+// The readable rendering of `text`'s tokens, copied from its lexed source.
+std::string rendered_copy(const std::string& text) {
+  auto source = lex_source(text);
+  return render_source(copy_of(*source), source.get());
+}
+
 TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
   const char* texts[] = {
       "fn f<'a>(x: &'a str) -> Vec<u8> { x.0.1; 1..2; a::<b>::c; 'l: loop { break 'l; } }",
@@ -29,23 +35,91 @@ TEST(Render, SourceLexesBackToTheSameTokensAndSpacing) {
       "a: ::b; x ::y; 1 .0 .1; a.b.c() [i] (j) {k}",
       "+ + ++ = == ; ;; , ,, . .. ...",
       " #!x",  // at the start of a text `#!` without `[` would be a shebang line
+      "a < b && c > d; f(a < b, c >= d); x<<y; Vec<<T as A>::B>; a<-b; 1. ..2; 1..2; 1 .e3",
+      "mer 1.where; 1.f; x.0.where",
+      "&& x; & & x; < & x; | | x; |x|| y; x ?. y; # ! [a]; $ x; - > x; ::< x; 'a: loop",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    auto source = lex_source(text);
-    std::string rendered = render_source(copy_of(*source), source.get());
+    std::string rendered = rendered_copy(text);
     EXPECT_EQ(canonical_source(rendered), canonical_source(text)) << rendered;
   }
 }
 
 TEST(Render, SourceIsReadable) {
-  auto source = lex_source(
-      "fn f ( x : u32 ) -> u32 { let y = g ( { 1 } , [ 2 ] ) ; x + y } #[a] struct S ; "
-      "impl T for S { } mod m { #![b] fn g() { if x { } else { } } }");
   EXPECT_EQ(
-      render_source(copy_of(*source), source.get()),
+      rendered_copy(
+          "fn f ( x : u32 ) -> u32 { let y = g ( { 1 } , [ 2 ] ) ; x + y } #[a] struct S ; "
+          "impl T for S { } mod m { #![b] fn g() { if x { } else { } } }"),
       "fn f(x: u32) -> u32 {\n    let y = g({ 1 }, [2]);\n    x + y\n}\n#[a]\nstruct S;\n"
       "impl T for S {}\nmod m {\n    #![b]\n    fn g() {\n        if x {} else {}\n    }\n}\n");
+}
+
+// Source as rustfmt writes it prints back unchanged: the spacing of references, lifetimes,
+// generics, paths, macro calls, closures, ranges, unary operators and doc comments.
+TEST(Render, RustfmtStyledSourcePrintsBackUnchanged) {
+  const char* texts[] = {
+      "fn f<'a>(x: &'a [f32], y: &mut Vec<u8>) -> Option<&'a f32> {}\n",
+      "let p = module_path!();\nvec![1, 2];\nm! {}\nmacro_rules! m {}\n",
+      "use a::{b, c::*};\nuse ::std::fmt;\n",
+      "x.iter().map(|v| *v * 2.0).sum::<f32>();\nlet c = move || x;\n",
+      "fn f() {\n    let d = |a, b| a;\n}\n",
+      "if !y.is_empty() && t.0 > 0 || a < b {}\nlet s = a << b >> c;\n",
+      "for i in 0..n {}\nlet r = a..=b;\nlet s = &v[..];\nf(-x, !y, *z, &&w);\n",
+      "let v = <T as Tr>::f(x)?.g()?;\nlet w: [u8; 4] = [0; 4];\n",
+      "match x {\n    a if a < b => f::<T>(),\n}\n",
+      "let x = unsafe { f(a, [b]) };\nunsafe {\n    g();\n}\nunsafe {\n    h({ 1 })\n}\n",
+      "pub(crate) fn g<T: ?Sized + 'static>() -> impl Fn(u8) -> u8 + 'static {}\n",
+      "impl<'a, T> Foo<T> for Bar<'a>\nwhere\n    T: Copy,\n    for<'b> &'b T: Send,\n{\n"
+      "    fn f(&self) -> &'static str {\n        'a: loop {\n            break 'a;\n"
+      "        }\n    }\n}\n",
+      "#![inner]\n//! Inner doc.\n/// Outer \"doc\" \\ here.\n#[a]\nstruct S;\n",
+      "/** Block\n    doc */\nfn f() {}\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(rendered_copy(text), text);
+  }
+}
+
+// The engine builds its tokens alone (only `::` joint): they print with the same spacing.
+TEST(Render, BuiltTokensPrintWithRustfmtSpacing) {
+  OutStream out;
+  Quote q(out);
+  q.tokens("# [inline (always)] pub fn f < 'a , T : Clone + 'a > (x : & 'a T , y : & mut [T])");
+  q.tokens("where T : Copy , { unsafe { < Self as Tr < T > > :: g :: < T > (x) } }");
+  q.tokens("#![doc =").string_lit(" Inner.").tokens("] #[doc =").string_lit(" Outer.");
+  q.tokens("] use a :: { b , c } ;");
+  EXPECT_EQ(render_source(out, nullptr),
+            "#[inline(always)]\npub fn f<'a, T: Clone + 'a>(x: &'a T, y: &mut [T])\nwhere\n"
+            "    T: Copy,\n{\n    unsafe { <Self as Tr<T>>::g::<T>(x) }\n}\n"
+            "//! Inner.\n/// Outer.\nuse a::{b, c};\n");
+}
+
+// A doc attribute becomes a comment only where the comment reads back as the same attribute.
+TEST(Render, DocAttributesACommentCannotHoldStayAttributes) {
+  struct Case {
+    const char* text;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {"#[doc = \"raw\"] x", "///raw\nx\n"},
+      {"#[doc = \"a\\nb\"] x", "/**a\nb*/\nx\n"},
+      {"#[doc = \"/x\"] x", "#[doc = \"/x\"]\nx\n"},          // `////x` is a plain comment
+      {"#[doc = \"*a\\nb\"] x", "#[doc = \"*a\\nb\"]\nx\n"},  // `/***` too
+      {"#[doc = \"a\\n*/\"] x", "#[doc = \"a\\n*/\"]\nx\n"},
+      {"#[doc = \"a\\r\"] x", "#[doc = \"a\\r\"]\nx\n"},
+      {"#[doc = \"\\u{202e}\"] x", "#[doc = \"\\u{202e}\"]\nx\n"},
+      {"#[doc = b\"x\"] x", "#[doc = b\"x\"]\nx\n"},
+      {"#[doc(hidden)] x", "#[doc(hidden)]\nx\n"},
+      {"struct S(/// d\n u8);", "struct S(/// d\nu8);\n"},  // a line comment ends its line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string rendered = rendered_copy(c.text);
+    EXPECT_EQ(rendered, c.rendered);
+    EXPECT_EQ(canonical_source(rendered), canonical_source(c.text));
+  }
 }
 
 TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {

@@ -1,6 +1,7 @@
 //! Programs that call functions written under the crate's attributes. One module per area; a new
 //! case is a `#[test]` in the module of its area, or a new module file listed here.
 
+mod dispatch;
 mod functions;
 mod impls;
 mod macro_fragments;

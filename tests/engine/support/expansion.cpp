@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/dispatch.h"
 #include "expand.h"
 #include "specialize/specialize.h"
 #include "syntax/cursor.h"
@@ -62,8 +63,13 @@ Expanded expand(std::string text) {
       e.out = expand_use(*e.buffer, *use);
       return e;
     }
+    if (item.kind() != ItemKind::Macro) continue;
+    if (std::optional<Stream> input = find_dispatch(*e.buffer, item.rest)) {
+      e.out = dispatch(*e.buffer, *input);
+      return e;
+    }
   }
-  ADD_FAILURE() << "no macro attribute in the source";
+  ADD_FAILURE() << "no macro use in the source";
   return e;
 }
 

@@ -31,7 +31,8 @@ struct Expanded {
   std::string error() const;
 };
 
-// Expands the first item of `source` that carries one of the macro attributes.
+// Expands the first item of `source` that carries one of the macro attributes or invokes
+// `dispatch!`.
 Expanded expand(std::string source);
 
 // Runs one macro (`specialize` or not) on streams taken from `source`, which must lex to two

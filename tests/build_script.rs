@@ -1,0 +1,79 @@
+//! build.rs as a user meets it: the compiler is looked up as for a host build, and one that
+//! cannot be run ends the build with one message naming what to install and which variable to
+//! set, not a panic.
+
+use std::env;
+use std::path::Path;
+use std::process::Command;
+
+const VARIABLES: [&str; 4] = ["CXX_{host}", "CXX_{host_}", "HOST_CXX", "CXX"];
+
+#[test]
+fn unusable_compiler_is_one_message_naming_the_variable_it_came_from() {
+    let host = host_triple();
+    let name = |pattern: &str| variable(pattern, &host);
+    // Each case sets the variables from the first one down to the last, each to a missing
+    // program named after its variable: the most specific one set must be the one used.
+    for first in 0..VARIABLES.len() {
+        let mut command = cargo_build();
+        for pattern in &VARIABLES[first..] {
+            command.env(name(pattern), format!("morvith-missing-{}", first));
+        }
+        let output = command.output().expect("cargo runs");
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        assert!(!output.status.success(), "built with a missing compiler");
+        let expected = format!(
+            "the C++ compiler named by {} is `morvith-missing-{}`, and it could not be run",
+            name(VARIABLES[first]),
+            first
+        );
+        assert!(stderr.contains(&expected), "{}", stderr);
+        assert!(stderr.contains("Install one"), "{}", stderr);
+        assert!(stderr.contains("HOST_CXX or CXX_"), "{}", stderr);
+        assert_eq!(
+            stderr.matches("error: morvith_derive builds").count(),
+            1,
+            "{}",
+            stderr
+        );
+        assert!(!stderr.contains("panicked"), "{}", stderr);
+        assert!(!stderr.contains(".cpp"), "sources listed:\n{}", stderr);
+    }
+}
+
+/// `cargo build` of this package into a private target folder, with every compiler variable
+/// cleared.
+fn cargo_build() -> Command {
+    let cargo = env::var("CARGO").unwrap_or_else(|_| "cargo".to_string());
+    let manifest = Path::new(env!("CARGO_MANIFEST_DIR")).join("Cargo.toml");
+    let target = Path::new(env!("CARGO_TARGET_TMPDIR")).join("build-script");
+    let mut command = Command::new(cargo);
+    command
+        .args(["build", "--offline", "--quiet", "--manifest-path"])
+        .arg(manifest)
+        .arg("--target-dir")
+        .arg(target);
+    let host = host_triple();
+    for pattern in VARIABLES {
+        command.env_remove(variable(pattern, &host));
+    }
+    command
+}
+
+/// The variable `pattern` names for `host`.
+fn variable(pattern: &str, host: &str) -> String {
+    pattern
+        .replace("{host_}", &host.replace('-', "_"))
+        .replace("{host}", host)
+}
+
+/// The host triple, as `rustc -vV` reports it.
+fn host_triple() -> String {
+    let rustc = option_env!("MORVITH_RUSTC").unwrap_or("rustc");
+    let output = Command::new(rustc).arg("-vV").output().expect("rustc runs");
+    String::from_utf8_lossy(&output.stdout)
+        .lines()
+        .find_map(|line| line.strip_prefix("host: "))
+        .expect("rustc -vV names the host")
+        .to_string()
+}

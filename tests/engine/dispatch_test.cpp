@@ -1,0 +1,253 @@
+// dispatch!: the generated chooser, how arguments are forwarded, which arms get a run-time check,
+// and where its refusals anchor (the compile-fail fixtures show the same through rustc).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dispatch/copy_check.h"
+#include "dispatch/target_features.h"
+#include "support/expansion.h"
+#include "syntax/reader.h"
+
+namespace morvith::testing {
+namespace {
+
+// `dispatch! { $fn_head { $arms } }`
+std::string use(const std::string& fn_head, const std::string& arms) {
+  return "dispatch! { " + fn_head + " { " + arms + " } }";
+}
+
+constexpr const char* kX86 = "target_arch = \"x86\", target_arch = \"x86_64\"";
+
+TEST(Dispatch, ChoosesTheFirstArmTakenAtCompileTimeOrDetectedAtRunTime) {
+  Expanded e = expand(
+      "dispatch! { #[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 { "
+      "\"avx2, fma\" => k_avx2_fma::dot, #[cfg(unix)] \"sse4.1\" => k_sse4_1::dot, "
+      "_ => scalar::dot, } }");
+  ASSERT_EQ(e.error(), "");
+  const std::string avx2_fma = "all(target_feature = \"avx2\", target_feature = \"fma\")";
+  const std::string sse4_1 = "all(target_feature = \"sse4.1\")";
+  const std::string std_use = "__morvith_std :: arch :: is_x86_feature_detected !";
+  EXPECT_EQ(e.text(), canonical("#[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 {"
+                                "#[cfg(any(" +
+                                std::string(kX86) +
+                                "))] #[allow(unused_imports)] use ::std as __morvith_std; "
+                                "#[cfg(" +
+                                avx2_fma +
+                                ")] { return k_avx2_fma::dot(a, b); }"
+                                "#[cfg(not(" +
+                                avx2_fma + "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
+                                "(\"avx2\") && " + std_use +
+                                "(\"fma\") { return k_avx2_fma::dot(a, b); } } "
+                                "#[cfg(not(any(" +
+                                avx2_fma + ")))] #[cfg(unix)] #[cfg(" + sse4_1 +
+                                ")] { return k_sse4_1::dot(a, b); } "
+                                "#[cfg(not(any(" +
+                                avx2_fma + ")))] #[cfg(unix)] #[cfg(not(" + sse4_1 +
+                                "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
+                                "(\"sse4.1\") { return k_sse4_1::dot(a, b); } } "
+                                "#[cfg(not(any(" +
+                                avx2_fma + ", all(all(unix), " + sse4_1 +
+                                "))))] { return scalar::dot(a, b); } }"));
+}
+
+TEST(Dispatch, FallbackAloneIsAPlainCall) {
+  Expanded e = expand(use("fn f(x: u8) -> u8", "_ => g"));
+  EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { { return g(x); } }"));
+}
+
+TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
+  Expanded e =
+      expand(use("pub fn f<T: Copy>(mut self, _: u8, mut x: T, y: &mut [T]) -> T where T: Default",
+                 "_ => <Self as Tr<T>>::g::<T>"));
+  EXPECT_EQ(e.text(), canonical("pub fn f<T: Copy>(self, __arg_1__: u8, x: T, y: &mut [T]) -> T "
+                                "where T: Default { { return <Self as Tr<T>>::g::<T>(self, "
+                                "__arg_1__, x, y); } }"));
+  e = expand(use("fn f(&'a mut self)", "_ => Self::g"));
+  EXPECT_EQ(e.text(), canonical("fn f(&'a mut self) { { return Self::g(self); } }"));
+}
+
+// The call's parentheses carry the path's span, so rustc's errors about the call point at the arm.
+TEST(Dispatch, CallParenthesesAnchorAtThePath) {
+  Expanded e = expand(use("fn f()", "\"avx2\" => m::g, _ => h"));
+  std::vector<syntax::FlatToken> tokens = e.tokens();
+  int calls = 0;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    if (tokens[i].text != "(" || (tokens[i - 1].text != "g" && tokens[i - 1].text != "h")) continue;
+    ++calls;
+    EXPECT_EQ(tokens[i].at.line, 1);
+    EXPECT_EQ(tokens[i].at.column, tokens[i - 1].text == "g" ? 35 : 43) << i;
+  }
+  EXPECT_EQ(calls, 3);  // the compile-time call and the run-time one of `g`, and `h`
+  // The run-time check stands on the arm's literal: rustc's errors about it point there.
+  EXPECT_EQ(position_of(e, "is_x86_feature_detected"), "1:22");
+  EXPECT_EQ(position_of(e, "__morvith_std", 1), "1:22");
+}
+
+struct DetectCase {
+  const char* name;
+  const char* features;
+  const char* checks;  // the detection macros the arm calls, in order
+};
+
+class RunTimeChecks : public ::testing::TestWithParam<DetectCase> {};
+
+// An arm is checked at run time by every detection macro that accepts all its features, and at
+// compile time only otherwise.
+TEST_P(RunTimeChecks, UseTheMacrosThatKnowEveryFeature) {
+  Expanded e = expand(use("fn f()", "\"" + std::string(GetParam().features) + "\" => g, _ => h"));
+  ASSERT_EQ(e.error(), "");
+  std::string text = e.text();
+  std::string checks;
+  for (size_t at = 0; (at = text.find("_feature_detected", at)) != std::string::npos; ++at) {
+    size_t start = text.rfind(' ', at) + 1;
+    std::string name = text.substr(start, at - start);
+    if (checks.find(name) == std::string::npos) checks += (checks.empty() ? "" : " ") + name;
+  }
+  EXPECT_EQ(checks, GetParam().checks);
+  EXPECT_EQ(text.find("use :: std") != std::string::npos, checks != "");
+}
+
+const DetectCase kDetectCases[] = {
+    {"X86", "avx2,sse4.2", "is_x86"},
+    {"Aarch64", "neon,sve2-aes", "is_aarch64"},
+    {"BothArchitectures", "aes", "is_x86 is_aarch64"},
+    {"X86MacroRefusesX87", "avx2,x87", ""},
+    {"EveryMacroRefusesCrtStatic", "crt-static", ""},
+    {"MixedArchitectures", "avx2,neon", ""},
+    {"NoMacroForWasm", "simd128", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, RunTimeChecks, ::testing::ValuesIn(kDetectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dispatch, ImportOfStdNamesOnlyTheArchitecturesThatCheck) {
+  Expanded e = expand(use("fn f()", "\"neon\" => g, \"avx2\" => g, _ => h"));
+  EXPECT_NE(e.text().find(canonical("#[cfg(any(target_arch = \"x86\", target_arch = \"x86_64\", "
+                                    "target_arch = \"aarch64\"))]")),
+            std::string::npos);
+  EXPECT_EQ(e.text().find("__morvith_std"), e.text().rfind("use :: std as __morvith_std") + 14);
+}
+
+TEST(TargetFeatures, TablesAgreeWithRustcAndTheStandardLibrary) {
+  for (const char* name : {"sse4.1", "avx2", "neon", "simd128", "bulk-memory", "crt-static"}) {
+    EXPECT_TRUE(is_known_feature(name)) << name;
+  }
+  for (const char* name : {"", "avx3", "AVX2", "sse4_1", "+avx2"}) {
+    EXPECT_FALSE(is_known_feature(name)) << name;
+  }
+  EXPECT_TRUE(detects(Detector::X86, "sse4.1"));
+  EXPECT_TRUE(detects(Detector::X86, "amx-tile"));  // unstable for the macro, still accepted
+  for (const char* refused : {"crt-static", "lahfsahf", "prfchw", "x87", "neon"}) {
+    EXPECT_FALSE(detects(Detector::X86, refused)) << refused;
+  }
+  EXPECT_TRUE(detects(Detector::Aarch64, "neon"));
+  EXPECT_FALSE(detects(Detector::Aarch64, "v8.1a"));  // the macro refuses it at compile time
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* arms;
+  const char* error;
+};
+
+class ArmErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// `dispatch! { fn f() { ` is 21 characters: arms start at column 22.
+TEST_P(ArmErrors, ReportAtTheirAnchor) {
+  EXPECT_EQ(expand(use("fn f()", GetParam().arms)).error(), GetParam().error);
+}
+
+const ErrorCase kArmErrors[] = {
+    {"NoArms", "", "1:23 missing the last arm `_ => path`, called when no other arm is taken"},
+    {"NoFallback", "\"avx2\" => g",
+     "1:34 missing the last arm `_ => path`, called when no other arm is taken"},
+    {"FallbackNotLast", "_ => g, \"avx2\" => g", "1:22 the `_` arm must be the last arm"},
+    {"EmptyText", "\" \" => g, _ => h", "1:22 empty feature list"},
+    {"TrailingComma", "\"avx2,\" => g, _ => h", "1:22 empty feature name in `avx2,`"},
+    {"UnknownName", "\"sse4_1\" => g, _ => h", "1:22 unknown target feature `sse4_1`"},
+    {"RawStringIsRead", "r\"nope\" => g, _ => h", "1:22 unknown target feature `nope`"},
+    {"Number", "1 => g, _ => h", "1:22 expected string literal or `_`"},
+    {"AttributesOnly", "#[cfg(unix)]",
+     "1:35 unexpected end of input, expected string literal or `_`"},
+    {"FatArrowSplit", "\"avx2\" = > g, _ => h", "1:29 expected `=>`"},
+    {"NoPath", "\"avx2\" =>, _ => h", "1:31 expected path"},
+    {"TypeStyleGenerics", "\"avx2\" => g<u8>, _ => h", "1:33 expected `,`"},
+    {"BareCfg", "#[cfg] \"avx2\" => g, _ => h",
+     "1:22 only `#[cfg(...)]` attributes can gate an arm"},
+    {"CfgBrackets", "#[cfg[unix]] \"avx2\" => g, _ => h",
+     "1:22 only `#[cfg(...)]` attributes can gate an arm"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ArmErrors, ::testing::ValuesIn(kArmErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The warnings of the copy check over the items of `source` (modules and impl blocks searched),
+// one "LINE:COL MESSAGE" each, against the copies of a module `kernel` specialized as
+// `"sse2", "avx2, fma", "sse4.1"`.
+std::vector<std::string> copy_warnings(const std::string& source) {
+  const std::vector<NamedCopy> copies = {named_copy("kernel", {"sse2"}),
+                                         named_copy("kernel", {"avx2", "fma"}),
+                                         named_copy("kernel", {"sse4.1"})};
+  syntax::LexError lex_error;
+  std::unique_ptr<syntax::LexedSource> src = syntax::LexedSource::lex(source, &lex_error);
+  if (!src) return {"does not lex: " + lex_error.message};
+  syntax::TokenBuffer buffer(*src);
+  syntax::Cursor c(buffer, src->top());
+  auto items = syntax::parse_items(c);
+  if (!items.ok()) return {"does not read: " + items.error().message};
+  std::vector<std::string> out;
+  auto check = [&](const syntax::Tokens& rest) {
+    for (const ArmCopyMismatch& m : check_dispatch_arms(buffer, rest, copies)) {
+      syntax::LineCol at = src->position(m.at);
+      out.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " + m.message);
+    }
+  };
+  std::vector<const std::vector<syntax::Item>*> lists = {&*items};
+  while (!lists.empty()) {
+    const std::vector<syntax::Item>& list = *lists.back();
+    lists.pop_back();
+    for (const syntax::Item& item : list) {
+      check(item.rest);
+      if (const syntax::ModItem* mod = item.mod()) lists.push_back(&mod->items);
+      if (!item.impl()) continue;
+      for (const syntax::ImplItem& impl_item : item.impl()->items) check(impl_item.rest);
+    }
+  }
+  std::sort(out.begin(), out.end());  // source order, as `--check` prints them (single digits)
+  return out;
+}
+
+TEST(DispatchCopyCheck, NamedCopiesTakeTheSpecializedNames) {
+  NamedCopy copy = named_copy("kernel", {"fma", "avx2", "fma"});
+  EXPECT_EQ(copy.name, "kernel_fma_avx2_fma");
+  EXPECT_EQ(copy.features, (FeatureList{"avx2", "fma"}));
+  EXPECT_EQ(named_copy("m", {"sse4.1"}).name, "m_sse4_1");
+}
+
+TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
+  const std::string source =
+      "mod outer {\n"
+      "dispatch! { fn good() { \"fma,avx2\" => kernel_avx2_fma::dot, \"sse4.1\" => "
+      "crate::kernel_sse4_1::dot, \"sse2\" => kernel_sse2::dot, _ => scalar::dot } }\n"
+      "dispatch! { fn typo() { \"avx2\" => kernel_sse2::dot, _ => kernel_sse4_1::dot } }\n"
+      "}\n"
+      "impl S { morvith_derive::dispatch! { fn m(&self) { \"avx2\" => kernel_avx2_fma::dot, "
+      "_ => Self::f } } }\n"
+      "// Not a copy: nothing to compare. An invocation that does not read: the expansion's "
+      "error.\n"
+      "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n"
+      "dispatch! { fn broken() { \"avx2\" => kernel_sse2::dot } }\n";
+  EXPECT_EQ(copy_warnings(source),
+            (std::vector<std::string>{
+                "3:25 this arm checks `avx2` but its path names the copy of module `kernel` for "
+                "`sse2`: an arm must check exactly the features of the copy it calls",
+                "3:53 the `_` arm is called with no check, but its path names the copy of module "
+                "`kernel` for `sse4.1`",
+                "5:52 this arm checks `avx2` but its path names the copy of module `kernel` for "
+                "`avx2,fma`: an arm must check exactly the features of the copy it calls",
+            }));
+}
+
+}  // namespace
+}  // namespace morvith::testing
