@@ -13,6 +13,6 @@ namespace morvith {
 // The common rejection message of the transformations.
 inline constexpr const char* kUnsupported = "unsupported by #[unsafe_target_feature(...)]";
 
-syntax::OutStream compile_error(syntax::Arena& arena, const syntax::SyntaxError& error);
+syntax::OutStream compile_error(const syntax::SyntaxError& error);
 
 }  // namespace morvith

@@ -24,10 +24,10 @@ Result<Token> parse_feature_literal(TokenBuffer& buffer, const Stream& args) {
 
 OutStream unsafe_target_feature(TokenBuffer& buffer, const Stream& args, const Stream& item) {
   Result<Token> feature = parse_feature_literal(buffer, args);
-  if (!feature.ok()) return compile_error(buffer.arena(), feature.error());
+  if (!feature.ok()) return compile_error(feature.error());
   Result<Item> parsed = parse_item_stream(buffer, item);
-  if (!parsed.ok()) return compile_error(buffer.arena(), parsed.error());
-  return process_item(buffer, FeatureLiteral(*feature), parsed.value(), true);
+  if (!parsed.ok()) return compile_error(parsed.error());
+  return process_item(FeatureLiteral(*feature), parsed.value(), true);
 }
 
 }  // namespace morvith

@@ -10,20 +10,19 @@ namespace morvith {
 
 using namespace syntax;
 
-OutStream process_item(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item,
-                       bool top_level) {
+OutStream process_item(const FeatureLiteral& feature, const Item& item, bool top_level) {
   switch (item.kind()) {
     case ItemKind::Fn:
-      return process_function(buffer, feature, FunctionInput{item.attrs, *item.fn(), item.rest},
+      return process_function(feature, FunctionInput{item.attrs, *item.fn(), item.rest},
                               std::nullopt);
     case ItemKind::Impl:
-      return process_impl(buffer, feature, item);
+      return process_impl(feature, item);
     case ItemKind::Mod:
-      return process_mod(buffer, feature, item, nullptr, nullptr);
+      return process_mod(feature, item, nullptr, nullptr);
     default:
       break;
   }
-  if (top_level) return compile_error(buffer.arena(), SyntaxError::at(item.span(), kUnsupported));
+  if (top_level) return compile_error(SyntaxError::at(item.span(), kUnsupported));
   OutStream out;
   Quote q(out);
   print(q, item);

@@ -34,7 +34,7 @@ void run(CheckContext& context) {
     bool unreadable = false;  // the expansion's error, or the feature-text warning, covers it
     for (const syntax::Attribute& attr : *site.attrs) {
       if (!is_for_target_feature(attr)) continue;
-      syntax::Result<std::string> name = feature_name(context.buffer(), attr);
+      syntax::Result<std::string> name = feature_name(attr);
       unreadable |= !name.ok() || holds_separator(*name);
       if (name.ok()) named.push_back(Named{&attr, *name});
     }

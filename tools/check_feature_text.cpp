@@ -10,7 +10,7 @@ void run(CheckContext& context) {
   for (const ItemSite& site : context.sites()) {
     for (const syntax::Attribute& attr : *site.attrs) {
       if (!is_for_target_feature(attr)) continue;
-      syntax::Result<std::string> name = feature_name(context.buffer(), attr);
+      syntax::Result<std::string> name = feature_name(attr);
       if (!name.ok() || !holds_separator(*name)) continue;
       context.warn(attr.span(), "`for_target_feature` text " + quoted(*name) +
                                     " holds `,` or a space, so it matches no copy: it names one "

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dispatch/target_features.h"
-#include "item_router.h"
 #include "syntax/cursor.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"

@@ -29,8 +29,8 @@ constexpr std::string_view kStd = "__morvith_std";
 
 class Chooser {
  public:
-  Chooser(Quote& q, Arena& arena, const std::vector<Arm>& arms, const ArgumentLists& args)
-      : q_(q), arena_(arena), arms_(arms), args_(args) {}
+  Chooser(Quote& q, const std::vector<Arm>& arms, const ArgumentLists& args)
+      : q_(q), arms_(arms), args_(args) {}
 
   void emit(SpanId body_span) {
     q_.open(Delimiter::Brace, body_span);
@@ -90,7 +90,7 @@ class Chooser {
   }
 
   void feature_string(const Arm& arm, const std::string& feature) {
-    q_.string_lit(arena_.save(feature), arm.head.span());
+    q_.string_lit(q_.out().save(feature), arm.head.span());
   }
 
   // `all(target_feature = "f", ..)`
@@ -165,16 +165,15 @@ class Chooser {
   }
 
   Quote& q_;
-  Arena& arena_;
   const std::vector<Arm>& arms_;
   const ArgumentLists& args_;
 };
 
 }  // namespace
 
-void emit_chooser(Quote& q, Arena& arena, const std::vector<Arm>& arms, const ArgumentLists& args,
+void emit_chooser(Quote& q, const std::vector<Arm>& arms, const ArgumentLists& args,
                   SpanId body_span) {
-  Chooser(q, arena, arms, args).emit(body_span);
+  Chooser(q, arms, args).emit(body_span);
 }
 
 }  // namespace morvith

@@ -12,7 +12,7 @@ namespace morvith {
 
 // Appends the `{...}` body of the function whose arguments forward as `args`; `body_span` is the
 // span of the written body.
-void emit_chooser(syntax::Quote& q, syntax::Arena& arena, const std::vector<Arm>& arms,
-                  const ArgumentLists& args, syntax::SpanId body_span);
+void emit_chooser(syntax::Quote& q, const std::vector<Arm>& arms, const ArgumentLists& args,
+                  syntax::SpanId body_span);
 
 }  // namespace morvith

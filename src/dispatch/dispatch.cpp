@@ -33,12 +33,12 @@ Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   const FnItem& fn = *in.item.fn();
   // Receivers are forwarded wherever the function stands: outside an impl block rustc refuses
   // `self` itself.
-  MV_TRY_ASSIGN(args, walk_arguments(buffer, fn.sig.args, true, kUnsupportedHere));
+  MV_TRY_ASSIGN(args, walk_arguments(fn.sig.args, true, kUnsupportedHere));
   OutStream out;
   Quote q(out);
   print(q, in.item.attrs);
   outer_signature(q, fn, args);
-  emit_chooser(q, buffer.arena(), in.arms, args, fn.body.span());
+  emit_chooser(q, in.arms, args, fn.body.span());
   return out;
 }
 
@@ -57,7 +57,7 @@ Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
 
 OutStream dispatch(TokenBuffer& buffer, const Stream& input) {
   Result<OutStream> out = expand(buffer, input);
-  if (!out.ok()) return compile_error(buffer.arena(), out.error());
+  if (!out.ok()) return compile_error(out.error());
   return std::move(out).value();
 }
 

@@ -36,21 +36,19 @@ OutStream condition_attribute(const Token& lit, const std::vector<Token>& condit
   return out;
 }
 
-OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const SpecializeArg& arg) {
+OutStream specialize_copy(const Item& module, const SpecializeArg& arg) {
   const Token& lit = arg.lit();
   std::optional<std::string> text = string_value(lit);
-  if (!text)
-    return compile_error(buffer.arena(), SyntaxError::at(lit.span(), "expected string literal"));
+  if (!text) return compile_error(SyntaxError::at(lit.span(), "expected string literal"));
   FeatureList features = feature_list(*text);
   std::string_view module_name = module.mod()->name.name();
   std::string name = copy_name(module_name, features);
   if (!is_identifier_suffix(std::string_view(name).substr(module_name.size()))) {
-    return compile_error(buffer.arena(),
-                         SyntaxError::at(lit.span(), "the module copy name `" + name +
-                                                         "` is not a valid identifier"));
+    return compile_error(SyntaxError::at(
+        lit.span(), "the module copy name `" + name + "` is not a valid identifier"));
   }
   ModuleCopy copy;
-  copy.name = buffer.arena().save(std::move(name));
+  copy.name = std::move(name);
   copy.name_span = module.mod()->name.span();
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
@@ -58,9 +56,8 @@ OutStream specialize_copy(TokenBuffer& buffer, const Item& module, const Special
   // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
   // with them is emitted as its features joined by `,`.
   std::string joined = join_features(features, ',');
-  if (joined == *text) return process_mod(buffer, FeatureLiteral(lit), module, &features, &copy);
-  FeatureLiteral rewritten(lit, buffer.arena().save(std::move(joined)));
-  return process_mod(buffer, rewritten, module, &features, &copy);
+  if (joined == *text) return process_mod(FeatureLiteral(lit), module, &features, &copy);
+  return process_mod(FeatureLiteral(lit, std::move(joined)), module, &features, &copy);
 }
 
 }  // namespace
@@ -77,13 +74,13 @@ OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& ar
                                            const Stream& item) {
   Cursor c(buffer, args);
   Result<SpecializeArgs> parsed = SpecializeArgs::parse(c);
-  if (!parsed.ok()) return compile_error(buffer.arena(), parsed.error());
-  if (Status end = c.expect_end(); !end.ok()) return compile_error(buffer.arena(), end.error());
+  if (!parsed.ok()) return compile_error(parsed.error());
+  if (Status end = c.expect_end(); !end.ok()) return compile_error(end.error());
   Result<Item> module = parse_mod_stream(buffer, item);
-  if (!module.ok()) return compile_error(buffer.arena(), module.error());
+  if (!module.ok()) return compile_error(module.error());
 
   OutStream out;
-  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(buffer, *module, arg));
+  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg));
   return out;
 }
 

@@ -3,6 +3,9 @@
 // Nodes are views: each records the token trees it was read from (`Tokens`, copies of the input
 // tokens; a group is one entry) plus the pieces the transformations use. Printing an unchanged
 // node is copying its tokens, so it crosses back as copy records with its input spans.
+// Group contents are loaded when a reader first enters them, so the nodes whose groups a
+// transformation may look into (attributes, impl blocks) keep the call's token store: a
+// transformation is then a function of the feature and the node alone.
 #pragma once
 
 #include <optional>
@@ -10,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "syntax/cursor.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {
@@ -44,9 +48,14 @@ struct Attribute {
   Shape shape = Shape::Path;
   Token list_group;  // List: the delimited group after the path
   Tokens value;      // NameValue: the tokens after `=`
+  // The call's token store, which serves the list's contents when a reader first asks for them:
+  // only the few attributes a transformation looks inside cost their contents.
+  TokenBuffer* store = nullptr;
 
   bool is_inner() const { return bang.has_value(); }
   SpanId span() const { return pound.span(); }
+  // A cursor over the contents of the list group (List shape only).
+  Cursor list_contents() const;
 };
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
@@ -162,6 +171,12 @@ struct ImplBlock {
   Token body;  // the `{...}` group
   std::vector<Attribute> inner_attrs;
   std::vector<ImplItem> items;
+  // The call's token store, which serves the groups inside the block's types and items when a
+  // reader first enters them.
+  TokenBuffer* store = nullptr;
+
+  // The contents of a group among the block's tokens.
+  const Stream& contents(const Token& group) const;
 };
 
 struct ModItem {

@@ -10,6 +10,7 @@ namespace {
 // The contents of the bracket group: the path, then nothing, one delimited group, or `=` and a
 // value running to the end of the group.
 Status read_attribute_contents(Parser& inner, Attribute& attr) {
+  attr.store = &inner.buffer();
   MV_TRY_ASSIGN(path, read_path(inner, PathStyle::Mod));
   attr.path = std::move(path);
   if (inner.at_end()) {
@@ -101,6 +102,12 @@ std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& g
 }
 
 }  // namespace detail
+
+Cursor Attribute::list_contents() const {
+  MV_CHECK(shape == Shape::List && store != nullptr,
+           "list contents of an attribute without a list");
+  return Cursor(*store, store->contents(list_group));
+}
 
 Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
   return detail::read_from(cursor, {}, detail::read_outer_attrs);

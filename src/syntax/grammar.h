@@ -65,7 +65,9 @@ Result<Pattern> read_param_pattern(Parser& p);
 Status skip_expression(Parser& p);
 
 // item.cpp
-Result<Item> read_item(Parser& p, ItemPlace place);
+// One item with its outer attributes, read in place into `item`: an item is large, and the
+// items of a module or an impl block go straight into their vectors.
+Status read_item_into(Parser& p, ItemPlace place, Item& item);
 Result<std::vector<Item>> read_items(Parser& p, ItemPlace place);
 
 // item_fn.cpp

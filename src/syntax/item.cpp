@@ -243,8 +243,8 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   return p.expected("expected item");
 }
 
-// One item with its outer attributes, read in place: an item is large, and a module's items go
-// straight into their vector.
+}  // namespace
+
 Status read_item_into(Parser& p, ItemPlace place, Item& item) {
   MV_NESTING_GUARD(p);
   MV_TRY_ASSIGN(attrs, read_outer_attrs(p));
@@ -267,14 +267,6 @@ Status read_item_into(Parser& p, ItemPlace place, Item& item) {
   return ok_status();
 }
 
-}  // namespace
-
-Result<Item> read_item(Parser& p, ItemPlace place) {
-  Item item;
-  MV_TRY(read_item_into(p, place, item));
-  return item;
-}
-
 Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
   std::vector<Item> items;
   while (!p.at_end()) MV_TRY(read_item_into(p, place, items.emplace_back()));
@@ -293,7 +285,8 @@ Result<Item> parse_item_stream(TokenBuffer& buffer, const Stream& stream,
                                const ReadOptions& options) {
   detail::ReadContext ctx{&buffer, options, 0};
   detail::Parser p(ctx, stream);
-  MV_TRY_ASSIGN(item, detail::read_item(p, detail::ItemPlace::Module));
+  Item item;
+  MV_TRY(detail::read_item_into(p, detail::ItemPlace::Module, item));
   MV_TRY(p.expect_end());
   return item;
 }
@@ -308,7 +301,8 @@ Result<Item> parse_mod_stream(TokenBuffer& buffer, const Stream& stream,
   p.eat_keyword("unsafe");
   if (!p.peek_keyword("mod")) return p.expected("expected `mod`");
   p.rewind(start);
-  MV_TRY_ASSIGN(item, detail::read_item(p, detail::ItemPlace::Module));
+  Item item;
+  MV_TRY(detail::read_item_into(p, detail::ItemPlace::Module, item));
   MV_TRY(p.expect_end());
   return item;
 }

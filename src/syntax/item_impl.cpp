@@ -23,15 +23,16 @@ bool peek_impl_generics(const Parser& p) {
           !(b->spacing == Spacing::Joint && p.peek_nth(3) && p.peek_nth(3)->is_punct(':')));
 }
 
-Result<ImplItem> read_impl_item(Parser& p) {
-  ImplItem out;
+// One associated item, read in place into `out`.
+Status read_impl_item(Parser& p, ImplItem& out) {
   size_t start = p.mark();
-  MV_TRY_ASSIGN(item, read_item(p, ItemPlace::Impl));
+  Item item;
+  MV_TRY(read_item_into(p, ItemPlace::Impl, item));
   out.attrs = std::move(item.attrs);
   out.rest = std::move(item.rest);
   if (auto* fn = std::get_if<FnItem>(&item.node)) out.fn = std::move(*fn);
   out.tokens = p.since(start);
-  return out;
+  return ok_status();
 }
 
 }  // namespace
@@ -47,6 +48,7 @@ bool peek_impl_start(const Parser& p) {
 Result<std::optional<ImplBlock>> read_impl(Parser& p) {
   std::optional<ImplBlock> node(std::in_place);  // built in place: an impl block node is large
   ImplBlock& impl = *node;
+  impl.store = &p.buffer();
   if (p.peek_keyword("default")) impl.default_token = p.next();
   if (p.peek_keyword("unsafe")) impl.unsafe_token = p.next();
   MV_TRY_ASSIGN(impl_token, p.parse_keyword("impl"));
@@ -82,11 +84,17 @@ Result<std::optional<ImplBlock>> read_impl(Parser& p) {
   Parser inner = p.enter(body);
   MV_TRY_ASSIGN(inner_attrs, read_inner_attrs(inner));
   impl.inner_attrs = std::move(inner_attrs);
-  while (!inner.at_end()) {
-    MV_TRY_ASSIGN(item, read_impl_item(inner));
-    impl.items.push_back(std::move(item));
-  }
+  while (!inner.at_end()) MV_TRY(read_impl_item(inner, impl.items.emplace_back()));
   return node;
 }
 
 }  // namespace morvith::syntax::detail
+
+namespace morvith::syntax {
+
+const Stream& ImplBlock::contents(const Token& group) const {
+  MV_CHECK(store != nullptr, "group contents of an impl block that was not read");
+  return store->contents(group);
+}
+
+}  // namespace morvith::syntax

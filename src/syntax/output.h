@@ -7,7 +7,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "syntax/token.h"
@@ -24,7 +28,7 @@ struct OutToken {
   SpanId span = kCallSite;                // all but Copy and Close
   uint32_t id = kNoId;                    // Copy: the input token tree
   // Ident: the name (without `r#`); StringLit: the literal's value, unescaped. Points into static
-  // storage, the input, or the call's Arena.
+  // storage, the input, or a text the stream owns (OutStream::save, OutStream::share).
   std::string_view text;
 };
 
@@ -34,6 +38,8 @@ inline SpanId close_span_for(SpanId open) {
   return is_call_site(open) ? kCallSite : make_span(span_token_id(open), SpanPart::Close);
 }
 
+// The texts a stream made (derived names, messages) are owned by it, and shared with every stream
+// its records are appended to, so a stream is a value: it outlives the call that made it.
 class OutStream {
  public:
   std::vector<OutToken> records;
@@ -41,7 +47,27 @@ class OutStream {
   bool empty() const { return records.empty(); }
   void append(const OutStream& other) {
     records.insert(records.end(), other.records.begin(), other.records.end());
+    texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
   }
+  // A stream appended as it ends hands its texts over instead of sharing them.
+  void append(OutStream&& other) {
+    records.insert(records.end(), other.records.begin(), other.records.end());
+    texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
+                  std::make_move_iterator(other.texts_.end()));
+  }
+  // Keeps `text` for as long as this stream or one it is appended to lives.
+  std::string_view save(std::string text) {
+    return share(std::make_shared<const std::string>(std::move(text)));
+  }
+  // The same for a text that is already shared, such as one emitted by every function of a
+  // module copy.
+  std::string_view share(std::shared_ptr<const std::string> text) {
+    texts_.push_back(std::move(text));
+    return *texts_.back();
+  }
+
+ private:
+  std::vector<std::shared_ptr<const std::string>> texts_;
 };
 
 // Appends tokens to an output stream. Tokens it adds carry the call-site span unless a span is
@@ -72,6 +98,10 @@ class Quote {
     return copy(tokens.data(), tokens.data() + tokens.size());
   }
 
+  Quote& append(OutStream&& s) {
+    out_.append(std::move(s));
+    return *this;
+  }
   Quote& append(const OutStream& s) {
     out_.append(s);
     return *this;

@@ -113,7 +113,8 @@ class TokenSource {
   }
 };
 
-// Owns texts made during one call (derived identifiers, messages, copied wire bytes).
+// Owns the texts an input source makes for its tokens (copied wire bytes, synthesized doc
+// literals), so that their views live as long as the source.
 class Arena {
  public:
   std::string_view save(std::string text) {
@@ -141,13 +142,10 @@ class TokenBuffer {
   const Stream& head(const Token& group, size_t count);
   bool failed() const { return failed_; }
 
-  Arena& arena() { return arena_; }
-
  private:
   TokenSource& source_;
   std::unordered_map<uint32_t, std::unique_ptr<Stream>> groups_;
   std::unordered_map<uint32_t, std::unique_ptr<Stream>> heads_;
-  Arena arena_;
   bool failed_ = false;
 };
 

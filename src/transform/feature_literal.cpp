@@ -29,8 +29,8 @@ std::string join_features(const FeatureList& features, char separator) {
   return text;
 }
 
-void FeatureLiteral::emit_test_gate(Quote& q, Arena& arena) const {
-  std::optional<std::string> text = rewritten_ ? std::string(value_) : string_value(*token_);
+void FeatureLiteral::emit_test_gate(Quote& q) const {
+  std::optional<std::string> text = rewritten_ ? *value_ : string_value(*token_);
   // The literal was read as a string literal before any transformation starts.
   FeatureList features = text ? feature_list(*text) : FeatureList(1);
   if (features.size() == 1) {
@@ -42,7 +42,7 @@ void FeatureLiteral::emit_test_gate(Quote& q, Arena& arena) const {
   q.tokens("#[cfg(all(");
   for (size_t i = 0; i < features.size(); ++i) {
     if (i > 0) q.tokens(",");
-    q.tokens("target_feature =").string_lit(arena.save(std::move(features[i])), token_->span());
+    q.tokens("target_feature =").string_lit(q.out().save(std::move(features[i])), token_->span());
   }
   q.tokens("))]");
 }

@@ -2,8 +2,10 @@
 // test gate.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "syntax/output.h"
@@ -26,17 +28,19 @@ std::string join_features(const FeatureList& features, char separator);
 class FeatureLiteral {
  public:
   explicit FeatureLiteral(const syntax::Token& token) : token_(&token) {}
-  FeatureLiteral(const syntax::Token& token, std::string_view value)
-      : token_(&token), value_(value), rewritten_(true) {}
+  FeatureLiteral(const syntax::Token& token, std::string value)
+      : token_(&token),
+        value_(std::make_shared<const std::string>(std::move(value))),
+        rewritten_(true) {}
 
   // `#[cfg(...)]` that holds where every feature of the literal is enabled at compile time: on the
   // literal itself for one feature, `all(...)` of one `target_feature` each for several (rustc
   // reads `target_feature = "avx2,fma"` as one feature that no target has).
-  void emit_test_gate(syntax::Quote& q, syntax::Arena& arena) const;
+  void emit_test_gate(syntax::Quote& q) const;
 
   void emit(syntax::Quote& q) const {
     if (rewritten_) {
-      q.string_lit(value_, token_->span());
+      q.string_lit(q.out().share(value_), token_->span());
     } else {
       q.copy(*token_);
     }
@@ -44,7 +48,7 @@ class FeatureLiteral {
 
  private:
   const syntax::Token* token_;
-  std::string_view value_;  // points into the call's arena
+  std::shared_ptr<const std::string> value_;  // shared with every stream it is emitted into
   bool rewritten_ = false;
 };
 

@@ -77,11 +77,11 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
   print_where_clause(q, sig.generics);
 }
 
-void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const FunctionInput& in,
+void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
                const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner) {
   const Signature& sig = in.fn.sig;
   q.tokens("#[inline(always)]");
-  if (sorted.test_gate) feature.emit_test_gate(q, arena);
+  if (sorted.test_gate) feature.emit_test_gate(q);
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
@@ -96,13 +96,12 @@ void free_form(Quote& q, Arena& arena, const FeatureLiteral& feature, const Func
   q.close(Delimiter::Brace);
 }
 
-void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
-               const FunctionInput& in, const SortedAttributes& sorted, const ArgumentLists& args,
-               std::string_view inner, const ImplContext& impl) {
+void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
+               const SortedAttributes& sorted, const ArgumentLists& args, std::string_view inner,
+               const ImplContext& impl) {
   const Signature& sig = in.fn.sig;
   const SpanId name_span = sig.name.span();
-  std::string_view trait_name =
-      buffer.arena().save("__Impl_" + std::string(sig.name.name()) + "__");
+  std::string_view trait_name = q.out().save("__Impl_" + std::string(sig.name.name()) + "__");
   q.tokens("#[inline(always)]");
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
@@ -149,11 +148,10 @@ void impl_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
 // An `unsafe fn` as written, with the feature attribute in front. rustc refuses
 // `#[inline(always)]` beside `#[target_feature]`, so it becomes `#[inline]` on the spans of the
 // user's attribute.
-void passthrough_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& feature,
-                      const FunctionInput& in) {
+void passthrough_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in) {
   feature_attribute(q, feature);
   for (const Attribute& attr : in.attrs) {
-    if (is_inline_always(buffer, attr)) {
+    if (is_inline_always(attr)) {
       q.copy(attr.pound).open(Delimiter::Bracket, attr.bracket.span());
       print(q, attr.path.tokens);
       q.close(Delimiter::Bracket);
@@ -166,32 +164,32 @@ void passthrough_form(Quote& q, TokenBuffer& buffer, const FeatureLiteral& featu
 
 }  // namespace
 
-OutStream process_function(TokenBuffer& buffer, const FeatureLiteral& feature,
-                           const FunctionInput& in, const std::optional<ImplContext>& impl) {
+OutStream process_function(const FeatureLiteral& feature, const FunctionInput& in,
+                           const std::optional<ImplContext>& impl) {
   OutStream out;
   Quote q(out);
   const Signature& sig = in.fn.sig;
 
   if (sig.unsafe_token) {
-    passthrough_form(q, buffer, feature, in);
+    passthrough_form(q, feature, in);
     return out;
   }
 
-  auto fail = [&](const SyntaxError& e) { return compile_error(buffer.arena(), e); };
+  auto fail = [&](const SyntaxError& e) { return compile_error(e); };
   if (Status s = check_signature(sig); !s.ok()) return fail(s.error());
   // The derived names come from the name without `r#`: `r#match` gives `_impl_match`.
-  std::string_view inner = buffer.arena().save("_impl_" + std::string(sig.name.name()));
-  Result<ArgumentLists> args = walk_arguments(buffer, sig.args, impl.has_value());
+  std::string_view inner = out.save("_impl_" + std::string(sig.name.name()));
+  Result<ArgumentLists> args = walk_arguments(sig.args, impl.has_value());
   if (!args.ok()) return fail(args.error());
-  Result<SortedAttributes> sorted = sort_attributes(buffer, in.attrs, in.fn.inner_attrs);
+  Result<SortedAttributes> sorted = sort_attributes(in.attrs, in.fn.inner_attrs);
   if (!sorted.ok()) return fail(sorted.error());
 
   // One allocation for the usual wrapper: its fixed tokens plus a few per argument.
   out.records.reserve((impl ? 88 : 48) + 12 * sig.args.size());
   if (impl) {
-    impl_form(q, buffer, feature, in, *sorted, *args, inner, *impl);
+    impl_form(q, feature, in, *sorted, *args, inner, *impl);
   } else {
-    free_form(q, buffer.arena(), feature, in, *sorted, *args, inner);
+    free_form(q, feature, in, *sorted, *args, inner);
   }
   return out;
 }

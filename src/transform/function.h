@@ -31,8 +31,7 @@ struct FunctionInput {
 // Without an impl context: the free form, the inner function nested in the outer one. With one:
 // the impl form, the inner function the only method of a companion trait implemented for the
 // self type. Every refusal is one compile error standing in the function's place.
-syntax::OutStream process_function(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
-                                   const FunctionInput& function,
+syntax::OutStream process_function(const FeatureLiteral& feature, const FunctionInput& function,
                                    const std::optional<ImplContext>& impl);
 
 }  // namespace morvith

@@ -34,8 +34,8 @@ void as_written(Quote& q, const Tokens& ty) {
 
 }  // namespace
 
-Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnArg>& args,
-                                     bool has_impl, const char* unsupported) {
+Result<ArgumentLists> walk_arguments(const std::vector<FnArg>& args, bool has_impl,
+                                     const char* unsupported) {
   ArgumentLists lists;
   for (size_t i = 0; i < args.size(); ++i) {
     const FnArg& arg = args[i];
@@ -59,10 +59,11 @@ Result<ArgumentLists> walk_arguments(TokenBuffer& buffer, const std::vector<FnAr
         o.copy(arg.pat.ident).copy(*arg.colon);
         c.copy(arg.pat.ident);
       } else {
-        std::string_view name = buffer.arena().save("__arg_" + std::to_string(i) + "__");
+        // Each stream keeps its own copy of the name: either may outlive the other.
+        std::string name = "__arg_" + std::to_string(i) + "__";
         SpanId span = arg.pat.underscore.span();
-        o.ident(name, span).copy(*arg.colon);
-        c.ident(name, span);
+        o.ident(outer.head.save(name), span).copy(*arg.colon);
+        c.ident(call.save(name), span);
       }
       outer.ty = &arg.ty;
       in.copy(arg.tokens);

@@ -27,8 +27,7 @@ struct ArgumentLists {
 // Walks the arguments left to right; the first refused argument ends the walk with its error,
 // `unsupported` for a form no macro forwards. Receivers are accepted only with an impl context
 // (`has_impl`).
-syntax::Result<ArgumentLists> walk_arguments(syntax::TokenBuffer& buffer,
-                                             const std::vector<syntax::FnArg>& args, bool has_impl,
+syntax::Result<ArgumentLists> walk_arguments(const std::vector<syntax::FnArg>& args, bool has_impl,
                                              const char* unsupported = kUnsupported);
 
 // One output stream per element, joined with `,`.

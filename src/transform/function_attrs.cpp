@@ -12,15 +12,15 @@ namespace {
 enum class Verdict { Consume, Keep, Refuse };
 
 // `inline(always)`: the group holds exactly the identifier `always`.
-bool holds_always(TokenBuffer& buffer, const Token& group) {
-  Cursor c(buffer, buffer.contents(group));
+bool holds_always(const Attribute& attr) {
+  Cursor c = attr.list_contents();
   const Token* t = c.peek();
   if (!t || !t->is_ident() || t->text != "always") return false;
   c.next();
   return c.at_end();
 }
 
-Verdict judge(TokenBuffer& buffer, const Attribute& attr, SortedAttributes& sorted) {
+Verdict judge(const Attribute& attr, SortedAttributes& sorted) {
   const Path& path = attr.path;
   switch (attr.shape) {
     case Attribute::Shape::Path:
@@ -34,7 +34,7 @@ Verdict judge(TokenBuffer& buffer, const Attribute& attr, SortedAttributes& sort
       }
       return is_path_eq(path, "rustfmt::skip") ? Verdict::Keep : Verdict::Refuse;
     case Attribute::Shape::List:
-      if (is_inline_always(buffer, attr)) {
+      if (is_inline_always(attr)) {
         sorted.inline_hint = true;
         return Verdict::Consume;
       }
@@ -50,17 +50,17 @@ Verdict judge(TokenBuffer& buffer, const Attribute& attr, SortedAttributes& sort
 
 }  // namespace
 
-bool is_inline_always(TokenBuffer& buffer, const Attribute& attr) {
+bool is_inline_always(const Attribute& attr) {
   return attr.shape == Attribute::Shape::List && is_path_eq(attr.path, "inline") &&
-         holds_always(buffer, attr.list_group);
+         holds_always(attr);
 }
 
-Result<SortedAttributes> sort_attributes(TokenBuffer& buffer, const std::vector<Attribute>& outer,
+Result<SortedAttributes> sort_attributes(const std::vector<Attribute>& outer,
                                          const std::vector<Attribute>& inner) {
   SortedAttributes sorted;
   for (const std::vector<Attribute>* list : {&outer, &inner}) {
     for (const Attribute& attr : *list) {
-      switch (judge(buffer, attr, sorted)) {
+      switch (judge(attr, sorted)) {
         case Verdict::Consume:
           break;
         case Verdict::Keep:

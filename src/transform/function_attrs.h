@@ -17,12 +17,11 @@ struct SortedAttributes {
 };
 
 // `#[inline(always)]`: list shape, path `inline`, the group holding exactly `always`.
-bool is_inline_always(syntax::TokenBuffer& buffer, const syntax::Attribute& attr);
+bool is_inline_always(const syntax::Attribute& attr);
 
 // Sorts the outer attributes, then the body's inner ones, in order; the first attribute outside
 // the accepted forms is refused at its `#`.
-syntax::Result<SortedAttributes> sort_attributes(syntax::TokenBuffer& buffer,
-                                                 const std::vector<syntax::Attribute>& outer,
+syntax::Result<SortedAttributes> sort_attributes(const std::vector<syntax::Attribute>& outer,
                                                  const std::vector<syntax::Attribute>& inner);
 
 }  // namespace morvith

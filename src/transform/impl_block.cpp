@@ -10,18 +10,17 @@ namespace morvith {
 
 using namespace syntax;
 
-OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& item) {
+OutStream process_impl(const FeatureLiteral& feature, const Item& item) {
   const ImplBlock& block = *item.impl();
   if (block.default_token) {
-    return compile_error(buffer.arena(),
-                         SyntaxError::at(block.default_token->span(), kUnsupported));
+    return compile_error(SyntaxError::at(block.default_token->span(), kUnsupported));
   }
   if (block.unsafe_token) {
-    return compile_error(buffer.arena(), SyntaxError::at(block.unsafe_token->span(), kUnsupported));
+    return compile_error(SyntaxError::at(block.unsafe_token->span(), kUnsupported));
   }
 
   // Each item's output goes straight after the head; a refusal replaces the whole output.
-  const ImplMeaning meaning(buffer, block);
+  const ImplMeaning meaning(block);
   OutStream out;
   Quote q(out);
   print(q, item.attrs);
@@ -32,10 +31,9 @@ OutStream process_impl(TokenBuffer& buffer, const FeatureLiteral& feature, const
     if (!impl_item.fn) {
       print(q, impl_item.tokens);
     } else if (impl_item.fn->default_token) {
-      return compile_error(buffer.arena(),
-                           SyntaxError::at(impl_item.fn->default_token->span(), kUnsupported));
+      return compile_error(SyntaxError::at(impl_item.fn->default_token->span(), kUnsupported));
     } else {
-      q.append(process_function(buffer, feature,
+      q.append(process_function(feature,
                                 FunctionInput{impl_item.attrs, *impl_item.fn, impl_item.rest},
                                 ImplContext{block.generics, block.self_ty, meaning}));
     }

@@ -8,7 +8,6 @@
 
 namespace morvith {
 
-syntax::OutStream process_impl(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
-                               const syntax::Item& impl);
+syntax::OutStream process_impl(const FeatureLiteral& feature, const syntax::Item& impl);
 
 }  // namespace morvith

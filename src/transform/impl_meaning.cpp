@@ -66,7 +66,7 @@ bool read_trait_segments(const Tokens& path, std::vector<Token>& segments, bool&
 // Whether tokens name a lifetime only by elision (`'_`, `&T`), or with `objects`, hold a trait
 // object, whose lifetime is chosen by where it stands. Looks into groups; groups nested too deep
 // to look into count as naming one.
-bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end, bool objects,
+bool has_chosen_lifetimes(const ImplBlock& block, const Token* t, const Token* end, bool objects,
                           int depth = 0) {
   for (; t != end; ++t) {
     if (t->is_punct('\'') && t + 1 != end && t[1].is_keyword("_")) return true;
@@ -74,9 +74,9 @@ bool has_chosen_lifetimes(TokenBuffer& buffer, const Token* t, const Token* end,
     if (objects && (t->is_keyword("dyn") || t->is_keyword("impl"))) return true;
     if (t->is_group()) {
       if (depth >= kMaxGroupDepth) return true;
-      const Stream& inner = buffer.contents(*t);
+      const Stream& inner = block.contents(*t);
       const Token* b = inner.tokens.data();
-      if (has_chosen_lifetimes(buffer, b, b + inner.tokens.size(), objects, depth + 1)) return true;
+      if (has_chosen_lifetimes(block, b, b + inner.tokens.size(), objects, depth + 1)) return true;
     }
   }
   return false;
@@ -95,7 +95,7 @@ bool is_camel_case(std::string_view name) {
 // Calls `each` for every token of [begin, end) and of the groups inside, to any depth, without
 // recursion: a body may nest deeper than the stack allows.
 template <class Each>
-void for_each_token(TokenBuffer& buffer, const Token* begin, const Token* end, Each each) {
+void for_each_token(const ImplBlock& block, const Token* begin, const Token* end, Each each) {
   std::vector<std::pair<const Token*, const Token*>> pending{{begin, end}};
   while (!pending.empty()) {
     auto [t, e] = pending.back();
@@ -103,7 +103,7 @@ void for_each_token(TokenBuffer& buffer, const Token* begin, const Token* end, E
     each(t, e);
     for (; t != e; ++t) {
       if (!t->is_group()) continue;
-      const Stream& inner = buffer.contents(*t);
+      const Stream& inner = block.contents(*t);
       const Token* b = inner.tokens.data();
       pending.emplace_back(b, b + inner.tokens.size());
     }
@@ -137,9 +137,9 @@ bool has_top_level_plus(const Token* t, const Token* end) {
 }
 
 // Whether `tokens` name one of the parameters of `generics`, looking into groups.
-bool names_a_parameter(TokenBuffer& buffer, const Tokens& tokens, const Generics& generics) {
+bool names_a_parameter(const ImplBlock& block, const Tokens& tokens, const Generics& generics) {
   bool found = false;
-  for_each_token(buffer, tokens.data(), tokens.data() + tokens.size(),
+  for_each_token(block, tokens.data(), tokens.data() + tokens.size(),
                  [&](const Token* t, const Token* e) {
                    for (; t != e && !found; ++t) {
                      if (!t->is_ident()) continue;
@@ -153,8 +153,7 @@ bool names_a_parameter(TokenBuffer& buffer, const Tokens& tokens, const Generics
 
 }  // namespace
 
-ImplMeaning::ImplMeaning(TokenBuffer& buffer, const ImplBlock& block)
-    : buffer_(buffer), block_(block) {
+ImplMeaning::ImplMeaning(const ImplBlock& block) : block_(block) {
   if (!block.trait_path.empty()) {
     std::vector<Token> segments;
     bool leading = false;
@@ -165,8 +164,8 @@ ImplMeaning::ImplMeaning(TokenBuffer& buffer, const ImplBlock& block)
     }
     const Token* path = block.trait_path.data();
     trait_nameable_ = plain &&
-                      !has_chosen_lifetimes(buffer, path, path + block.trait_path.size(), false) &&
-                      !names_a_parameter(buffer, block.trait_path, block.generics);
+                      !has_chosen_lifetimes(block, path, path + block.trait_path.size(), false) &&
+                      !names_a_parameter(block, block.trait_path, block.generics);
     read_own_types();
     if (trait_nameable_) {
       for (const ImplItem& item : block.items) {
@@ -178,7 +177,7 @@ ImplMeaning::ImplMeaning(TokenBuffer& buffer, const ImplBlock& block)
     }
   }
   const Token* ty = block.self_ty.data();
-  self_nameable_ = !has_chosen_lifetimes(buffer, ty, ty + block.self_ty.size(), true);
+  self_nameable_ = !has_chosen_lifetimes(block, ty, ty + block.self_ty.size(), true);
 }
 
 // `type Name = Type;` items; generic ones (`type Name<'a> = ...`) and those with a where clause
@@ -202,7 +201,7 @@ void ImplMeaning::read_own_types() {
 // `Self::Name::...` anywhere, and in a signature also `Self::Name` with a camel-case name that
 // is not called (`Self::Variant(..)` of an enum is a value).
 void ImplMeaning::read_named_types(const Token* begin, const Token* end, bool in_body) {
-  for_each_token(buffer_, begin, end, [&](const Token* t, const Token* e) {
+  for_each_token(block_, begin, end, [&](const Token* t, const Token* e) {
     for (; t != e; ++t) {
       if (!is_self_type(*t) || !is_path_sep(t + 1, e) || e - t < 4 || !t[3].is_ident()) continue;
       const Token& name = t[3];
@@ -231,7 +230,7 @@ void ImplMeaning::print_type_aliases(Quote& q, const Token& method) const {
   for (const AssocType& type : types_) {
     if (type.item) continue;
     q.tokens("#[allow(type_alias_bounds, non_camel_case_types)] type")
-        .ident(alias_name(type, method), type.name.span())
+        .ident(q.out().save(alias_name(type, method)), type.name.span())
         .tokens("< __S: ?Sized +");
     print(q, block_.trait_path);
     q.tokens("> = __S ::").copy(type.name).tokens(";");
@@ -258,14 +257,13 @@ void ImplMeaning::print_type_definitions(Quote& q, const Token& method) const {
   }
 }
 
-std::string_view ImplMeaning::alias_name(const AssocType& type, const Token& method) const {
-  return buffer_.arena().save("__Impl_" + std::string(method.name()) + "__" +
-                              std::string(type.name.name()));
+std::string ImplMeaning::alias_name(const AssocType& type, const Token& method) {
+  return "__Impl_" + std::string(method.name()) + "__" + std::string(type.name.name());
 }
 
 void ImplMeaning::print_alias_use(Quote& q, const AssocType& type, const Token& method,
                                   bool self_type) const {
-  q.ident(alias_name(type, method), type.name.span()).tokens("<");
+  q.ident(q.out().save(alias_name(type, method)), type.name.span()).tokens("<");
   if (self_type) {
     print(q, block_.self_ty);
   } else {
@@ -317,7 +315,7 @@ bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, int depth)
       if (self_path(t, end, taken)) return true;
       if (self_nameable_ && !is_path_sep(t + 1, end)) return true;
     } else if (t->is_group() && depth < kMaxGroupDepth) {
-      const Stream& inner = buffer_.contents(*t);
+      const Stream& inner = block_.contents(*t);
       const Token* b = inner.tokens.data();
       if (needs_rewrite(b, b + inner.tokens.size(), depth + 1)) return true;
     }
@@ -376,7 +374,7 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
         continue;
       }
     } else if (t->is_group() && depth < kMaxGroupDepth) {
-      const Stream& inner = buffer_.contents(*t);
+      const Stream& inner = block_.contents(*t);
       const Token* b = inner.tokens.data();
       const Token* e = b + inner.tokens.size();
       if (needs_rewrite(b, e)) {

@@ -12,6 +12,7 @@
 // - `Self` in the signature stands for the self type, with everything the self type implements.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace morvith {
 class ImplMeaning {
  public:
   // Reads the block once: its trait path, its associated types, its self type.
-  ImplMeaning(syntax::TokenBuffer& buffer, const syntax::ImplBlock& block);
+  explicit ImplMeaning(const syntax::ImplBlock& block);
 
   // `#[allow(unused_imports)] use a::Trait as _;` when the trait is reached by a path of several
   // segments (generic arguments left out); nothing for an inherent impl or a trait named by one
@@ -65,7 +66,7 @@ class ImplMeaning {
   // `__Impl_method__Name<Self>`, or with `self_type`, the alias applied to the self type.
   void print_alias_use(syntax::Quote& q, const AssocType& type, const syntax::Token& method,
                        bool self_type) const;
-  std::string_view alias_name(const AssocType& type, const syntax::Token& method) const;
+  static std::string alias_name(const AssocType& type, const syntax::Token& method);
   // What a `Self` at `at` in [at, end) stands for, and how many tokens it takes; null and 0
   // when it stays as written.
   const AssocType* self_path(const syntax::Token* at, const syntax::Token* end,
@@ -76,7 +77,6 @@ class ImplMeaning {
   void print_rewritten(syntax::Quote& q, const syntax::Token* begin, const syntax::Token* end,
                        const syntax::Token& method, bool whole, int depth) const;
 
-  syntax::TokenBuffer& buffer_;
   const syntax::ImplBlock& block_;
   std::vector<syntax::Token> import_;  // the trait path's segments, when it needs an import
   bool import_leading_colon_ = false;

@@ -18,8 +18,8 @@ bool is_for_target_feature(const Attribute& attr) {
          is_path_eq(attr.path, "for_target_feature");
 }
 
-Result<std::string> feature_name(TokenBuffer& buffer, const Attribute& attr) {
-  Cursor c(buffer, buffer.contents(attr.list_group));
+Result<std::string> feature_name(const Attribute& attr) {
+  Cursor c = attr.list_contents();
   MV_TRY_ASSIGN(lit, c.parse_string_literal());
   MV_TRY(c.expect_end());
   std::optional<std::string> value = string_value(lit);
@@ -32,7 +32,7 @@ namespace {
 // Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
 // answers false (leave the item out) at the first that names another one. The other attributes
 // move down over the removed ones in one pass, so many of them cost linear time.
-Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureList& features) {
+Result<bool> keep_for_features(Item& item, const FeatureList& features) {
   std::vector<Attribute>& attrs = item.attrs;
   size_t kept = 0;
   for (size_t i = 0; i < attrs.size(); ++i) {
@@ -41,7 +41,7 @@ Result<bool> keep_for_features(TokenBuffer& buffer, Item& item, const FeatureLis
       ++kept;
       continue;
     }
-    MV_TRY_ASSIGN(name, feature_name(buffer, attrs[i]));
+    MV_TRY_ASSIGN(name, feature_name(attrs[i]));
     if (std::find(features.begin(), features.end(), name) == features.end()) return false;
   }
   attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(kept), attrs.end());
@@ -63,7 +63,7 @@ void print_head(Quote& q, const Item& module, const ModuleCopy* copy) {
   print(q, module.attrs);
   if (copy) {
     q.append(copy->extra_attribute);
-    print_mod_head(q, m, copy->name, copy->name_span);
+    print_mod_head(q, m, q.out().save(copy->name), copy->name_span);
   } else {
     print_mod_head(q, m);
   }
@@ -71,7 +71,7 @@ void print_head(Quote& q, const Item& module, const ModuleCopy* copy) {
 
 }  // namespace
 
-OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const Item& module,
+OutStream process_mod(const FeatureLiteral& feature, const Item& module,
                       const FeatureList* features, const ModuleCopy* copy) {
   OutStream out;
   Quote q(out);
@@ -92,22 +92,21 @@ OutStream process_mod(TokenBuffer& buffer, const FeatureLiteral& feature, const 
   print(q, m.inner_attrs);
   for (const Item& item : m.items) {
     if (!features) {
-      q.append(process_item(buffer, feature, item, false));
+      q.append(process_item(feature, item, false));
       continue;
     }
     if (item.kind() == ItemKind::Raw) {
-      return compile_error(buffer.arena(),
-                           SyntaxError::at(module_span(module, copy), kUnsupported));
+      return compile_error(SyntaxError::at(module_span(module, copy), kUnsupported));
     }
     if (std::none_of(item.attrs.begin(), item.attrs.end(), is_for_target_feature)) {
-      q.append(process_item(buffer, feature, item, false));
+      q.append(process_item(feature, item, false));
       continue;
     }
     // The kept item loses its matching `for_target_feature` attributes before it is transformed.
     Item kept = item;
-    Result<bool> keep = keep_for_features(buffer, kept, *features);
-    if (!keep.ok()) return compile_error(buffer.arena(), keep.error());
-    if (*keep) q.append(process_item(buffer, feature, kept, false));
+    Result<bool> keep = keep_for_features(kept, *features);
+    if (!keep.ok()) return compile_error(keep.error());
+    if (*keep) q.append(process_item(feature, kept, false));
   }
   q.close(Delimiter::Brace);
   return out;

@@ -17,7 +17,7 @@ namespace morvith {
 // What a specialized copy changes in the module it prints: its name, and an attribute appended
 // after its outer attributes (empty for none).
 struct ModuleCopy {
-  std::string_view name;
+  std::string name;
   syntax::SpanId name_span = syntax::kCallSite;
   syntax::OutStream extra_attribute;
 };
@@ -25,11 +25,9 @@ struct ModuleCopy {
 // Whether `attr` is an outer `#[for_target_feature(...)]`.
 bool is_for_target_feature(const syntax::Attribute& attr);
 // The feature name such an attribute holds: exactly one string literal.
-syntax::Result<std::string> feature_name(syntax::TokenBuffer& buffer,
-                                         const syntax::Attribute& attr);
+syntax::Result<std::string> feature_name(const syntax::Attribute& attr);
 
-syntax::OutStream process_mod(syntax::TokenBuffer& buffer, const FeatureLiteral& feature,
-                              const syntax::Item& module, const FeatureList* features,
-                              const ModuleCopy* copy);
+syntax::OutStream process_mod(const FeatureLiteral& feature, const syntax::Item& module,
+                              const FeatureList* features, const ModuleCopy* copy);
 
 }  // namespace morvith

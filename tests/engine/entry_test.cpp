@@ -221,6 +221,25 @@ TEST(EncodeOutput, WritesEveryRecordKind) {
   EXPECT_EQ(bytes, expected.s);
 }
 
+// A stream owns the texts it made and shares them with the streams it is appended to, so the
+// output of a transformation stays whole after the streams it was built from are gone.
+TEST(EncodeOutput, MadeTextsOutliveTheStreamsThatMadeThem) {
+  syntax::OutStream out;
+  {
+    syntax::OutStream piece;
+    std::string name = "__arg_0__";
+    syntax::Quote(piece).ident(piece.save(name), 8).string_lit(piece.save(name + " message"));
+    name.assign(name.size(), '?');  // the stream keeps copies, not views of the caller's text
+    syntax::Quote(out).append(piece);
+  }
+  Bytes expected;
+  expected.u8(MV_OUT_IDENT).u32(8).text("__arg_0__");
+  expected.u8(MV_OUT_STRING).u32(0).text("__arg_0__ message");
+  std::string bytes;
+  encode_output(out, bytes);
+  EXPECT_EQ(bytes, expected.s);
+}
+
 TEST(EncodeOutput, ACopyOfATokenNotFromTheInputIsAnInternalError) {
   syntax::OutStream out;
   syntax::Quote(out).copy(syntax::Token{});  // id kNoId
