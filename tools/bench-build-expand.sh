@@ -26,11 +26,12 @@ MODS=${MODS:-150}
 METHODS=${METHODS:-10}
 BODY_STMTS=${BODY_STMTS:-2}
 REPO=$(cd "$(dirname "$0")/.." && pwd)
-REGISTRY=/usr/share/cargo/registry
+# shellcheck source=tools/offline-registry.sh
+source "$REPO/tools/offline-registry.sh"
 CORES=$(nproc)
 
 if [[ -x "$HOME/.cargo/bin/cargo" ]]; then CARGO="$HOME/.cargo/bin/cargo"; else CARGO=cargo; fi
-for need in /usr/bin/time "$REGISTRY"/syn-1.*; do
+for need in /usr/bin/time "$registry"/syn-1.*; do
   [[ -e "$need" ]] || {
     echo "missing $need (apt-get install time librust-syn-dev)" >&2
     exit 1
@@ -43,15 +44,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvith-bench.XXXXXX")
 if [[ "${KEEP:-0}" != 1 ]]; then trap 'rm -rf "$WORK"' EXIT; fi
 
 # Debian's crates stand in for crates.io, offline.
-mkdir -p "$WORK/.cargo"
-cat >"$WORK/.cargo/config.toml" <<EOF
-[source.crates-io]
-replace-with = "debian"
-[source.debian]
-directory = "$REGISTRY"
-[net]
-offline = true
-EOF
+write_offline_config "$WORK"
 
 # --- the three macro crates --------------------------------------------------------------------
 

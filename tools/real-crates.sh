@@ -19,12 +19,12 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ -x "$HOME/.cargo/bin/cargo" ]; then export PATH="$HOME/.cargo/bin:$PATH"; fi
-registry=/usr/share/cargo/registry
+# shellcheck source=tools/offline-registry.sh
+. "$root/tools/offline-registry.sh"
 build="${MORVITH_REAL_BUILD_DIR:-$root/build-real}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/morvith-real-crates.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export CARGO_TARGET_DIR="$work/target"
-mkdir -p "$work/.cargo"
 crates=("$@")
 [ ${#crates[@]} -gt 0 ] || crates=(adler aho-corasick blake2b_simd crc32fast itoa memchr
   ppv-lite86 regex-syntax rustc-demangle sha2 smallvec strsim)
@@ -36,16 +36,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" --target morvith-expa
 expand="$build/morvith-expand"
 
 # Both copies of every crate sit under $work, so this one config serves them all.
-cat >"$work/.cargo/config.toml" <<EOF
-[source.crates-io]
-replace-with = "debian"
-
-[source.debian]
-directory = "$registry"
-
-[net]
-offline = true
-EOF
+write_offline_config "$work"
 
 # The newest Debian copy of a crate: NAME-VERSION under the registry.
 crate_dir() {
