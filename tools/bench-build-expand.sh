@@ -73,9 +73,12 @@ pub fn unsafe_target_feature_specialize(_args: TokenStream, item: TokenStream) -
     reparse(item)
 }
 RUST
-# The package as cargo would ship it: manifest, build script, sources.
-mkdir -p "$WORK/morvith_derive"
-cp -r "$REPO/Cargo.toml" "$REPO/build.rs" "$REPO/src" "$WORK/morvith_derive/"
+# The package as cargo ships it: manifest (without the repository's test and bench targets),
+# build script, sources.
+(cd "$REPO" && "$CARGO" package --offline --no-verify --allow-dirty --quiet \
+  --target-dir "$WORK/package-target")
+tar -xzf "$WORK"/package-target/package/morvith_derive-*.crate -C "$WORK"
+mv "$WORK"/morvith_derive-*/ "$WORK/morvith_derive"
 
 # --- 1. clean builds ---------------------------------------------------------------------------
 
