@@ -25,16 +25,19 @@ bool is_self_type(const Token& t) {
   return t.is_keyword("Self");
 }
 
-// Past the `<...>` that opens at `t`, or null when it does not close. A `>` right after a joint
-// `-` is an arrow (`Fn() -> T`), not a closing bracket.
+// A `>` that closes angle brackets: one right after a joint `-` is an arrow (`Fn() -> T`).
+bool closes_angle(const Token* prev, const Token& t) {
+  return t.is_punct('>') && !(prev && prev->is_punct('-') && prev->spacing == Spacing::Joint);
+}
+
+// Past the `<...>` that opens at `t`, or null when it does not close.
 const Token* skip_angles(const Token* t, const Token* end) {
   int depth = 0;
   for (const Token* prev = nullptr; t != end; prev = t++) {
     if (t->is_punct('<')) {
       ++depth;
-    } else if (t->is_punct('>') &&
-               !(prev && prev->is_punct('-') && prev->spacing == Spacing::Joint)) {
-      if (--depth == 0) return t + 1;
+    } else if (closes_angle(prev, *t) && --depth == 0) {
+      return t + 1;
     }
   }
   return nullptr;
@@ -130,7 +133,7 @@ bool has_top_level_plus(const Token* t, const Token* end) {
   int depth = 0;
   for (const Token* prev = nullptr; t != end; prev = t++) {
     if (t->is_punct('<')) ++depth;
-    if (t->is_punct('>') && !(prev && prev->is_punct('-')) && depth > 0) --depth;
+    if (closes_angle(prev, *t) && depth > 0) --depth;
     if (depth == 0 && t->is_punct('+')) return true;
   }
   return false;
