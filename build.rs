@@ -16,9 +16,7 @@ use std::env;
 use std::fs;
 use std::io::Write;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{self, Child, Command, Output, Stdio};
 use std::thread;
 use std::time::SystemTime;
 
@@ -311,60 +309,76 @@ fn unity_units(
 
 // --- compiling ---------------------------------------------------------------------------------
 
+/// Runs every unit's compiler at once (there are no more units than workers), each writing its
+/// messages to a log beside its object, so no pipe can fill while another compiler is waited on.
 fn compile_all(cxx: &str, flags: &[String], jobs: &[Job]) {
-    let next = AtomicUsize::new(0);
-    let failures: Mutex<Vec<(usize, String)>> = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..workers().min(jobs.len()) {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let job = match jobs.get(i) {
-                    Some(job) => job,
-                    None => break,
-                };
-                if let Err(message) = compile(cxx, flags, job) {
-                    failures.lock().unwrap().push((i, message));
-                }
-            });
+    let mut running = Vec::new();
+    let mut failures = Vec::new();
+    for job in jobs {
+        match start(cxx, flags, job) {
+            Ok(Some(child)) => running.push((job, child)),
+            Ok(None) => {}
+            Err(message) => failures.push(message),
         }
-    });
-    let mut failures = failures.into_inner().unwrap();
+    }
+    for (job, mut child) in running {
+        match child.wait() {
+            Ok(status) if status.success() => {
+                if let Err(e) = fs::write(&job.stamp, command_line(cxx, flags, job)) {
+                    failures.push(format!("cannot write {}: {}", job.stamp.display(), e));
+                }
+            }
+            Ok(_) => {
+                let log = fs::read_to_string(job.object.with_extension("log")).unwrap_or_default();
+                failures.push(format!("{}\n{}", command_line(cxx, flags, job), log));
+            }
+            Err(e) => failures.push(format!("cannot wait for the C++ compiler `{}`: {}", cxx, e)),
+        }
+    }
     if failures.is_empty() {
         return;
     }
-    failures.sort();
-    let stderr = std::io::stderr();
-    let mut err = stderr.lock();
-    for (_, message) in &failures {
-        let _ = writeln!(err, "{}", message);
+    for message in &failures {
+        eprintln!("{}", message);
     }
-    drop(err);
     fail(&format!(
         "the C++ engine failed to compile with `{}` (the compiler's output is above)",
         cxx
     ));
 }
 
-fn compile(cxx: &str, flags: &[String], job: &Job) -> Result<(), String> {
+/// The compiler command for `job`.
+fn compiler(cxx: &str, flags: &[String], job: &Job) -> Command {
     let mut command = Command::new(cxx);
     command.args(flags).arg("-MMD").arg("-MF").arg(&job.depfile);
     command.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
-    let description = format!("{:?}", command);
-    if up_to_date(job, &description) {
-        return Ok(());
+    command
+}
+
+/// The command as written to the stamp and shown on failure.
+fn command_line(cxx: &str, flags: &[String], job: &Job) -> String {
+    format!("{:?}", compiler(cxx, flags, job))
+}
+
+/// Starts the compiler for `job`, or answers `None` when its object is up to date.
+fn start(cxx: &str, flags: &[String], job: &Job) -> Result<Option<Child>, String> {
+    if up_to_date(job, &command_line(cxx, flags, job)) {
+        return Ok(None);
     }
     let _ = fs::remove_file(&job.stamp);
-    let output =
-        run(&mut command).map_err(|e| format!("cannot run the C++ compiler `{}`: {}", cxx, e))?;
-    if !output.status.success() {
-        return Err(format!(
-            "{}\n{}{}",
-            description,
-            String::from_utf8_lossy(&output.stdout),
-            String::from_utf8_lossy(&output.stderr)
-        ));
-    }
-    fs::write(&job.stamp, description).map_err(|e| format!("cannot write stamp: {}", e))
+    let log_path = job.object.with_extension("log");
+    let log = fs::File::create(&log_path)
+        .map_err(|e| format!("cannot write {}: {}", log_path.display(), e))?;
+    let log_err = log
+        .try_clone()
+        .map_err(|e| format!("cannot write {}: {}", log_path.display(), e))?;
+    compiler(cxx, flags, job)
+        .stdin(Stdio::null())
+        .stdout(log)
+        .stderr(log_err)
+        .spawn()
+        .map(Some)
+        .map_err(|e| format!("cannot run the C++ compiler `{}`: {}", cxx, e))
 }
 
 fn run(command: &mut Command) -> std::io::Result<Output> {
