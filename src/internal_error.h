@@ -13,9 +13,13 @@ class InternalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws InternalError("internal error: " + what). Out of line, so a check costs its callers a
+// compare and a call.
+[[noreturn]] void fail_internal(const char* what);
+
 }  // namespace morvith
 
-#define MV_CHECK(cond, what)                                                               \
-  do {                                                                                     \
-    if (!(cond)) throw ::morvith::InternalError(std::string("internal error: ") + (what)); \
+#define MV_CHECK(cond, what)                     \
+  do {                                           \
+    if (!(cond)) ::morvith::fail_internal(what); \
   } while (0)

@@ -16,6 +16,17 @@
 #include "syntax/cursor.h"
 #include "syntax/token.h"
 
+// The copy, move and destruction of a node are defined once, in ast.cpp: inlined, each reader
+// would carry the destruction of every node alive at each of its early returns, and every
+// container of nodes its own copy of their moves. Moves are noexcept, so vectors move nodes.
+// Nodes are copied and moved, never copy-assigned, so that one is not declared.
+#define MV_NODE_SPECIAL_MEMBERS(T) \
+  T();                             \
+  T(const T&);                     \
+  T(T&&) noexcept;                 \
+  T& operator=(T&&) noexcept;      \
+  ~T()
+
 namespace morvith::syntax {
 
 using Tokens = std::vector<Token>;
@@ -27,6 +38,7 @@ struct PathSegment {
 };
 
 struct Path {
+  MV_NODE_SPECIAL_MEMBERS(Path);
   bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
@@ -40,6 +52,7 @@ bool is_path_eq(const Path& path, std::string_view text);
 
 // `#[...]` or `#![...]`.
 struct Attribute {
+  MV_NODE_SPECIAL_MEMBERS(Attribute);
   enum class Shape { Path, List, NameValue };
   Token pound;                // `#`
   std::optional<Token> bang;  // `!` of an inner attribute
@@ -65,6 +78,7 @@ struct Visibility {
 };
 
 struct GenericParam {
+  MV_NODE_SPECIAL_MEMBERS(GenericParam);
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   std::vector<Attribute> attrs;
@@ -74,6 +88,7 @@ struct GenericParam {
 };
 
 struct Generics {
+  MV_NODE_SPECIAL_MEMBERS(Generics);
   std::optional<Token> lt;  // `<` when a parameter list is written
   std::optional<Token> gt;  // its `>`
   std::vector<GenericParam> params;
@@ -82,6 +97,7 @@ struct Generics {
 };
 
 struct Pattern {
+  MV_NODE_SPECIAL_MEMBERS(Pattern);
   enum class Kind { Ident, Wild, Other };
   Kind kind = Kind::Other;
   std::vector<Attribute> attrs;
@@ -96,6 +112,7 @@ struct Pattern {
 };
 
 struct FnArg {
+  MV_NODE_SPECIAL_MEMBERS(FnArg);
   enum class Kind { Receiver, Typed };
   Kind kind = Kind::Typed;
   std::vector<Attribute> attrs;  // the argument's own outer attributes
@@ -115,6 +132,7 @@ struct FnArg {
 };
 
 struct Signature {
+  MV_NODE_SPECIAL_MEMBERS(Signature);
   std::optional<Token> const_token;
   std::optional<Token> async_token;
   std::optional<Token> unsafe_token;
@@ -132,6 +150,7 @@ struct Signature {
 
 // A function item with a body (free, or associated in an impl block).
 struct FnItem {
+  MV_NODE_SPECIAL_MEMBERS(FnItem);
   Visibility vis;
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
@@ -145,6 +164,7 @@ struct Item;
 
 // The contents of a trait body or an extern block; read only by deep reads (ReadOptions::deep).
 struct ItemBody {
+  MV_NODE_SPECIAL_MEMBERS(ItemBody);
   Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
   Token group;  // the `{...}` group
   std::vector<Attribute> inner_attrs;
@@ -152,6 +172,7 @@ struct ItemBody {
 };
 
 struct ImplItem {
+  MV_NODE_SPECIAL_MEMBERS(ImplItem);
   std::vector<Attribute> attrs;  // outer attributes
   // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
   std::optional<FnItem> fn;
@@ -160,6 +181,7 @@ struct ImplItem {
 };
 
 struct ImplBlock {
+  MV_NODE_SPECIAL_MEMBERS(ImplBlock);
   std::optional<Token> default_token;
   std::optional<Token> unsafe_token;
   Token impl_token;
@@ -180,6 +202,7 @@ struct ImplBlock {
 };
 
 struct ModItem {
+  MV_NODE_SPECIAL_MEMBERS(ModItem);
   Visibility vis;
   std::optional<Token> unsafe_token;
   Token mod_token;
@@ -223,6 +246,7 @@ struct VerbatimItem {
 using ItemNode = std::variant<VerbatimItem, FnItem, ImplBlock, ModItem>;
 
 struct Item {
+  MV_NODE_SPECIAL_MEMBERS(Item);
   std::vector<Attribute> attrs;  // outer attributes, for every kind
   Tokens rest;                   // the tokens after the outer attributes, for every kind
   ItemNode node;                 // its attributes are `attrs`

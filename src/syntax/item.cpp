@@ -184,7 +184,7 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   if (peek_impl_start(p)) {
     Parser::Checkpoint start = p.checkpoint();
     Result<std::optional<ImplBlock>> impl = read_impl(p);
-    if (!impl.ok()) return std::move(impl).error();
+    if (!impl.ok()) return std::move(impl).failure();
     if (!*impl) {
       p.rewind(start);
       return read_raw(p, node);
@@ -198,7 +198,7 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   }
   if (peek_fn_start(p)) {
     Result<std::optional<FnItem>> fn = read_fn(p, place);
-    if (!fn.ok()) return std::move(fn).error();
+    if (!fn.ok()) return std::move(fn).failure();
     if (!*fn) {
       node = VerbatimItem{ItemKind::Raw, std::nullopt};
       return ok_status();
@@ -210,7 +210,7 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   if (default_token) return read_raw(p, node);  // `default const`, `default type`, ... in an impl
   if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
     Result<ModItem> mod = read_mod(p);
-    if (!mod.ok()) return std::move(mod).error();
+    if (!mod.ok()) return std::move(mod).failure();
     node.emplace<ModItem>(std::move(*mod));
     return ok_status();
   }
