@@ -8,9 +8,9 @@
 // transformation is then a function of the feature and the node alone.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/cursor.h"
@@ -242,8 +242,43 @@ struct VerbatimItem {
 };
 
 // The modelled node of a function, impl block or module, or the kind of an item held as its
-// tokens.
-using ItemNode = std::variant<VerbatimItem, FnItem, ImplBlock, ModItem>;
+// tokens: exactly one of them, a raw-token item at first. A tagged union written out once here,
+// since a std::variant of four nodes costs every unit that moves items its generated tables.
+class ItemNode {
+ public:
+  MV_NODE_SPECIAL_MEMBERS(ItemNode);
+
+  void set(VerbatimItem&& verbatim);
+  void set(FnItem&& fn);
+  void set(ImplBlock&& impl);
+  void set(ModItem&& mod);
+
+  // The node if it is of that alternative, else null.
+  VerbatimItem* verbatim() { return alt_ == Alt::Verbatim ? &verbatim_ : nullptr; }
+  FnItem* fn() { return alt_ == Alt::Fn ? &fn_ : nullptr; }
+  ImplBlock* impl() { return alt_ == Alt::Impl ? &impl_ : nullptr; }
+  ModItem* mod() { return alt_ == Alt::Mod ? &mod_ : nullptr; }
+  const VerbatimItem* verbatim() const { return alt_ == Alt::Verbatim ? &verbatim_ : nullptr; }
+  const FnItem* fn() const { return alt_ == Alt::Fn ? &fn_ : nullptr; }
+  const ImplBlock* impl() const { return alt_ == Alt::Impl ? &impl_ : nullptr; }
+  const ModItem* mod() const { return alt_ == Alt::Mod ? &mod_ : nullptr; }
+
+  ItemKind kind() const;
+
+ private:
+  enum class Alt : uint8_t { Verbatim, Fn, Impl, Mod };
+  void destroy();
+  void construct_from(const ItemNode& other);
+  void construct_from(ItemNode&& other);
+
+  Alt alt_ = Alt::Verbatim;
+  union {
+    VerbatimItem verbatim_;
+    FnItem fn_;
+    ImplBlock impl_;
+    ModItem mod_;
+  };
+};
 
 struct Item {
   MV_NODE_SPECIAL_MEMBERS(Item);
@@ -251,13 +286,13 @@ struct Item {
   Tokens rest;                   // the tokens after the outer attributes, for every kind
   ItemNode node;                 // its attributes are `attrs`
 
-  ItemKind kind() const;
-  const FnItem* fn() const { return std::get_if<FnItem>(&node); }
-  const ImplBlock* impl() const { return std::get_if<ImplBlock>(&node); }
-  const ModItem* mod() const { return std::get_if<ModItem>(&node); }
+  ItemKind kind() const { return node.kind(); }
+  const FnItem* fn() const { return node.fn(); }
+  const ImplBlock* impl() const { return node.impl(); }
+  const ModItem* mod() const { return node.mod(); }
   // Deep reads of a trait or an extern block: its body (null otherwise).
   const ItemBody* body() const {
-    const VerbatimItem* v = std::get_if<VerbatimItem>(&node);
+    const VerbatimItem* v = node.verbatim();
     return v && v->body ? &*v->body : nullptr;
   }
 
