@@ -1,31 +1,44 @@
-// The special members of the syntax nodes, out of line (see MV_NODE_SPECIAL_MEMBERS).
+// The copy, move and destruction of the syntax nodes (see out_of_line.h), and the item node's
+// alternatives.
 #include "syntax/ast.h"
 
 #include <new>
 #include <utility>
 
-#define MV_NODE_DEFINE_SPECIAL_MEMBERS(T)  \
-  T::T() = default;                        \
-  T::T(const T&) = default;                \
-  T::T(T&&) noexcept = default;            \
-  T& T::operator=(T&&) noexcept = default; \
-  T::~T() = default
-
 namespace morvith::syntax {
 
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Path);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Attribute);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(GenericParam);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Generics);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Pattern);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(FnArg);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Signature);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(FnItem);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(ItemBody);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(ImplItem);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(ImplBlock);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(ModItem);
-MV_NODE_DEFINE_SPECIAL_MEMBERS(Item);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Path);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Attribute);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(GenericParam);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Generics);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Pattern);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(FnArg);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Signature);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(FnItem);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(ItemBody);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(ImplItem);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(ImplBlock);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(ModItem);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Item);
+
+template <class Source>
+void ItemNode::construct_from(Source&& other) {
+  switch (other.alt_) {
+    case Alt::Verbatim:
+      new (&verbatim_) VerbatimItem(std::forward<Source>(other).verbatim_);
+      break;
+    case Alt::Fn:
+      new (&fn_) FnItem(std::forward<Source>(other).fn_);
+      break;
+    case Alt::Impl:
+      new (&impl_) ImplBlock(std::forward<Source>(other).impl_);
+      break;
+    case Alt::Mod:
+      new (&mod_) ModItem(std::forward<Source>(other).mod_);
+      break;
+  }
+  alt_ = other.alt_;
+}
 
 ItemNode::ItemNode() {
   new (&verbatim_) VerbatimItem();
@@ -105,42 +118,6 @@ void ItemNode::destroy() {
       mod_.~ModItem();
       break;
   }
-}
-
-void ItemNode::construct_from(const ItemNode& other) {
-  switch (other.alt_) {
-    case Alt::Verbatim:
-      new (&verbatim_) VerbatimItem(other.verbatim_);
-      break;
-    case Alt::Fn:
-      new (&fn_) FnItem(other.fn_);
-      break;
-    case Alt::Impl:
-      new (&impl_) ImplBlock(other.impl_);
-      break;
-    case Alt::Mod:
-      new (&mod_) ModItem(other.mod_);
-      break;
-  }
-  alt_ = other.alt_;
-}
-
-void ItemNode::construct_from(ItemNode&& other) {
-  switch (other.alt_) {
-    case Alt::Verbatim:
-      new (&verbatim_) VerbatimItem(std::move(other.verbatim_));
-      break;
-    case Alt::Fn:
-      new (&fn_) FnItem(std::move(other.fn_));
-      break;
-    case Alt::Impl:
-      new (&impl_) ImplBlock(std::move(other.impl_));
-      break;
-    case Alt::Mod:
-      new (&mod_) ModItem(std::move(other.mod_));
-      break;
-  }
-  alt_ = other.alt_;
 }
 
 }  // namespace morvith::syntax

@@ -5,7 +5,8 @@
 // node is copying its tokens, so it crosses back as copy records with its input spans.
 // Group contents are loaded when a reader first enters them, so the nodes whose groups a
 // transformation may look into (attributes, impl blocks) keep the call's token store: a
-// transformation is then a function of the feature and the node alone.
+// transformation is then a function of the feature and the node alone. Each node's copy, move and
+// destruction are compiled once, in ast.cpp (out_of_line.h).
 #pragma once
 
 #include <cstdint>
@@ -13,19 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "out_of_line.h"
 #include "syntax/cursor.h"
 #include "syntax/token.h"
-
-// The copy, move and destruction of a node are defined once, in ast.cpp: inlined, each reader
-// would carry the destruction of every node alive at each of its early returns, and every
-// container of nodes its own copy of their moves. Moves are noexcept, so vectors move nodes.
-// Nodes are copied and moved, never copy-assigned, so that one is not declared.
-#define MV_NODE_SPECIAL_MEMBERS(T) \
-  T();                             \
-  T(const T&);                     \
-  T(T&&) noexcept;                 \
-  T& operator=(T&&) noexcept;      \
-  ~T()
 
 namespace morvith::syntax {
 
@@ -38,7 +29,7 @@ struct PathSegment {
 };
 
 struct Path {
-  MV_NODE_SPECIAL_MEMBERS(Path);
+  MV_OUT_OF_LINE_MEMBERS(Path);
   bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
@@ -52,7 +43,7 @@ bool is_path_eq(const Path& path, std::string_view text);
 
 // `#[...]` or `#![...]`.
 struct Attribute {
-  MV_NODE_SPECIAL_MEMBERS(Attribute);
+  MV_OUT_OF_LINE_MEMBERS(Attribute);
   enum class Shape { Path, List, NameValue };
   Token pound;                // `#`
   std::optional<Token> bang;  // `!` of an inner attribute
@@ -78,7 +69,7 @@ struct Visibility {
 };
 
 struct GenericParam {
-  MV_NODE_SPECIAL_MEMBERS(GenericParam);
+  MV_OUT_OF_LINE_MEMBERS(GenericParam);
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   std::vector<Attribute> attrs;
@@ -88,7 +79,7 @@ struct GenericParam {
 };
 
 struct Generics {
-  MV_NODE_SPECIAL_MEMBERS(Generics);
+  MV_OUT_OF_LINE_MEMBERS(Generics);
   std::optional<Token> lt;  // `<` when a parameter list is written
   std::optional<Token> gt;  // its `>`
   std::vector<GenericParam> params;
@@ -97,7 +88,7 @@ struct Generics {
 };
 
 struct Pattern {
-  MV_NODE_SPECIAL_MEMBERS(Pattern);
+  MV_OUT_OF_LINE_MEMBERS(Pattern);
   enum class Kind { Ident, Wild, Other };
   Kind kind = Kind::Other;
   std::vector<Attribute> attrs;
@@ -112,7 +103,7 @@ struct Pattern {
 };
 
 struct FnArg {
-  MV_NODE_SPECIAL_MEMBERS(FnArg);
+  MV_OUT_OF_LINE_MEMBERS(FnArg);
   enum class Kind { Receiver, Typed };
   Kind kind = Kind::Typed;
   std::vector<Attribute> attrs;  // the argument's own outer attributes
@@ -132,7 +123,7 @@ struct FnArg {
 };
 
 struct Signature {
-  MV_NODE_SPECIAL_MEMBERS(Signature);
+  MV_OUT_OF_LINE_MEMBERS(Signature);
   std::optional<Token> const_token;
   std::optional<Token> async_token;
   std::optional<Token> unsafe_token;
@@ -150,7 +141,7 @@ struct Signature {
 
 // A function item with a body (free, or associated in an impl block).
 struct FnItem {
-  MV_NODE_SPECIAL_MEMBERS(FnItem);
+  MV_OUT_OF_LINE_MEMBERS(FnItem);
   Visibility vis;
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
@@ -164,7 +155,7 @@ struct Item;
 
 // The contents of a trait body or an extern block; read only by deep reads (ReadOptions::deep).
 struct ItemBody {
-  MV_NODE_SPECIAL_MEMBERS(ItemBody);
+  MV_OUT_OF_LINE_MEMBERS(ItemBody);
   Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
   Token group;  // the `{...}` group
   std::vector<Attribute> inner_attrs;
@@ -172,7 +163,7 @@ struct ItemBody {
 };
 
 struct ImplItem {
-  MV_NODE_SPECIAL_MEMBERS(ImplItem);
+  MV_OUT_OF_LINE_MEMBERS(ImplItem);
   std::vector<Attribute> attrs;  // outer attributes
   // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
   std::optional<FnItem> fn;
@@ -181,7 +172,7 @@ struct ImplItem {
 };
 
 struct ImplBlock {
-  MV_NODE_SPECIAL_MEMBERS(ImplBlock);
+  MV_OUT_OF_LINE_MEMBERS(ImplBlock);
   std::optional<Token> default_token;
   std::optional<Token> unsafe_token;
   Token impl_token;
@@ -202,7 +193,7 @@ struct ImplBlock {
 };
 
 struct ModItem {
-  MV_NODE_SPECIAL_MEMBERS(ModItem);
+  MV_OUT_OF_LINE_MEMBERS(ModItem);
   Visibility vis;
   std::optional<Token> unsafe_token;
   Token mod_token;
@@ -246,7 +237,7 @@ struct VerbatimItem {
 // since a std::variant of four nodes costs every unit that moves items its generated tables.
 class ItemNode {
  public:
-  MV_NODE_SPECIAL_MEMBERS(ItemNode);
+  MV_OUT_OF_LINE_MEMBERS(ItemNode);
 
   void set(VerbatimItem&& verbatim);
   void set(FnItem&& fn);
@@ -268,8 +259,10 @@ class ItemNode {
  private:
   enum class Alt : uint8_t { Verbatim, Fn, Impl, Mod };
   void destroy();
-  void construct_from(const ItemNode& other);
-  void construct_from(ItemNode&& other);
+  // Copies or moves `other`'s alternative into the empty storage (`Source` is `const ItemNode&`
+  // or `ItemNode`).
+  template <class Source>
+  void construct_from(Source&& other);
 
   Alt alt_ = Alt::Verbatim;
   union {
@@ -281,7 +274,7 @@ class ItemNode {
 };
 
 struct Item {
-  MV_NODE_SPECIAL_MEMBERS(Item);
+  MV_OUT_OF_LINE_MEMBERS(Item);
   std::vector<Attribute> attrs;  // outer attributes, for every kind
   Tokens rest;                   // the tokens after the outer attributes, for every kind
   ItemNode node;                 // its attributes are `attrs`
