@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "internal_check.h"
+
 namespace morvith {
 
 class InternalError : public std::runtime_error {
@@ -13,13 +15,4 @@ class InternalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws InternalError("internal error: " + what). Out of line, so a check costs its callers a
-// compare and a call.
-[[noreturn]] void fail_internal(const char* what);
-
 }  // namespace morvith
-
-#define MV_CHECK(cond, what)                     \
-  do {                                           \
-    if (!(cond)) ::morvith::fail_internal(what); \
-  } while (0)

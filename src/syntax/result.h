@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "internal_error.h"
+#include "internal_check.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal_error.h"
 #include "support/source.h"
 
 namespace morvith::syntax {
