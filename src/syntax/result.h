@@ -45,70 +45,22 @@ class Failure {
   SyntaxError& error() const { return *error_; }
 
  private:
-  template <class T>
-  friend class Result;
+  friend class ResultBase;
   Failure() noexcept : error_(nullptr) {}
   void release();
 
   SyntaxError* error_;
 };
 
-// The value lives in a union beside the failure rather than in a std::optional: a Result is
-// instantiated for every node type a reader returns, and the optional's layers of helpers cost
-// each of them compile time for nothing.
-template <class T>
-class [[nodiscard]] Result {
+// What every Result holds besides its value: whether the value lives, and the failure otherwise.
+// Not a template, so the error side is compiled once rather than for every value type.
+class ResultBase {
  public:
-  // Implicit by design, so a reader returns its value or its error alike. Values are taken by
-  // reference: nodes are large, and a by-value parameter would move each one twice.
-  Result(const T& value) : ok_(true) { new (&value_) T(value); }        // NOLINT
-  Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }  // NOLINT
-  Result(SyntaxError&& error) : failure_(std::move(error)) {}           // NOLINT
-  Result(const SyntaxError& error) : failure_(error) {}                 // NOLINT
-  Result(Failure&& failure) : failure_(std::move(failure)) {}           // NOLINT
-  Result(const Result& other) : ok_(other.ok_), failure_(other.failure_) {
-    if (ok_) new (&value_) T(other.value_);
-  }
-  Result(Result&& other) noexcept : ok_(other.ok_), failure_(std::move(other.failure_)) {
-    if (ok_) new (&value_) T(std::move(other.value_));
-  }
-  Result& operator=(const Result& other) {
-    if (this != &other) {
-      this->~Result();
-      new (this) Result(other);
-    }
-    return *this;
-  }
-  Result& operator=(Result&& other) noexcept {
-    if (this != &other) {
-      this->~Result();
-      new (this) Result(std::move(other));
-    }
-    return *this;
-  }
-  ~Result() { reset(); }
-
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
 
   // Asking an error for its value (or a value for its error) is a broken invariant of the
   // engine: it fails as an internal error instead of reading an empty slot.
-  T& value() & {
-    check_value();
-    return value_;
-  }
-  const T& value() const& {
-    check_value();
-    return value_;
-  }
-  T&& value() && {
-    check_value();
-    return std::move(value_);
-  }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-
   SyntaxError& error() & {
     check_error();
     return failure_.error();
@@ -127,19 +79,74 @@ class [[nodiscard]] Result {
     return std::move(failure_);
   }
 
- private:
+ protected:
+  explicit ResultBase(bool ok) : ok_(ok) {}
+  explicit ResultBase(Failure&& failure) : failure_(std::move(failure)) {}
+
   void check_value() const { MV_CHECK(ok_, "the value of a failed result"); }
   void check_error() const { MV_CHECK(!failure_.empty(), "the error of a successful result"); }
-  void reset() {
-    if (ok_) value_.~T();
-    ok_ = false;
-  }
 
   bool ok_ = false;
+  Failure failure_;  // empty while the value lives, and once handed on
+};
+
+// The value lives in a union beside the failure rather than in a std::optional: a Result is
+// instantiated for every node type a reader returns, and the optional's layers of helpers cost
+// each of them compile time for nothing.
+template <class T>
+class [[nodiscard]] Result : public ResultBase {
+ public:
+  // Implicit by design, so a reader returns its value or its error alike. Values are taken by
+  // reference: nodes are large, and a by-value parameter would move each one twice.
+  Result(const T& value) : ResultBase(true) { new (&value_) T(value); }        // NOLINT
+  Result(T&& value) : ResultBase(true) { new (&value_) T(std::move(value)); }  // NOLINT
+  Result(SyntaxError&& error) : ResultBase(Failure(std::move(error))) {}       // NOLINT
+  Result(const SyntaxError& error) : ResultBase(Failure(error)) {}             // NOLINT
+  Result(Failure&& failure) : ResultBase(std::move(failure)) {}                // NOLINT
+  Result(const Result& other) : ResultBase(other) {
+    if (ok_) new (&value_) T(other.value_);
+  }
+  Result(Result&& other) noexcept : ResultBase(std::move(other)) {
+    if (ok_) new (&value_) T(std::move(other.value_));
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      this->~Result();
+      new (this) Result(other);
+    }
+    return *this;
+  }
+  Result& operator=(Result&& other) noexcept {
+    if (this != &other) {
+      this->~Result();
+      new (this) Result(std::move(other));
+    }
+    return *this;
+  }
+  ~Result() {
+    if (ok_) value_.~T();
+  }
+
+  T& value() & {
+    check_value();
+    return value_;
+  }
+  const T& value() const& {
+    check_value();
+    return value_;
+  }
+  T&& value() && {
+    check_value();
+    return std::move(value_);
+  }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+
+ private:
   union {
     T value_;
   };
-  Failure failure_;  // empty while the value lives, and once handed on
 };
 
 // For parsers that produce nothing but success or an error.
