@@ -1,5 +1,7 @@
 #include "syntax/output.h"
 
+#include <iterator>
+
 namespace morvith::syntax {
 
 namespace {
@@ -17,13 +19,11 @@ OutStream& OutStream::operator=(const OutStream&) = default;
 OutStream& OutStream::operator=(OutStream&&) noexcept = default;
 OutStream::~OutStream() = default;
 
-void OutStream::append(const OutStream& other) {
-  records.insert(records.end(), other.records.begin(), other.records.end());
+void OutStream::share_texts(const OutStream& other) {
   texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
 }
 
-void OutStream::append(OutStream&& other) {
-  records.insert(records.end(), other.records.begin(), other.records.end());
+void OutStream::take_texts(OutStream& other) {
   texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
                 std::make_move_iterator(other.texts_.end()));
 }

@@ -6,8 +6,6 @@
 // unchanged input crosses back as one record whatever its size.
 #pragma once
 
-#include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,9 +52,17 @@ class OutStream {
   std::vector<OutToken> records;
 
   bool empty() const { return records.empty(); }
-  void append(const OutStream& other);
+  // The records are copied inline (appending is the printers' inner loop); the texts, usually
+  // none, out of line.
+  void append(const OutStream& other) {
+    records.insert(records.end(), other.records.begin(), other.records.end());
+    if (!other.texts_.empty()) share_texts(other);
+  }
   // A stream appended as it ends hands its texts over instead of sharing them.
-  void append(OutStream&& other);
+  void append(OutStream&& other) {
+    records.insert(records.end(), other.records.begin(), other.records.end());
+    if (!other.texts_.empty()) take_texts(other);
+  }
   // Keeps `text` for as long as this stream or one it is appended to lives.
   std::string_view save(std::string text);
   // The same for a text that is already shared, such as one emitted by every function of a
@@ -64,6 +70,9 @@ class OutStream {
   std::string_view share(std::shared_ptr<const std::string> text);
 
  private:
+  void share_texts(const OutStream& other);
+  void take_texts(OutStream& other);
+
   std::vector<std::shared_ptr<const std::string>> texts_;
 };
 
