@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "internal_check.h"
@@ -106,17 +107,13 @@ class [[nodiscard]] Result : public ResultBase {
   Result(const Result& other) : ResultBase(other) {
     if (ok_) new (&value_) T(other.value_);
   }
-  Result(Result&& other) noexcept : ResultBase(std::move(other)) {
+  Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : ResultBase(std::move(other)) {
     if (ok_) new (&value_) T(std::move(other.value_));
   }
-  Result& operator=(const Result& other) {
-    if (this != &other) {
-      this->~Result();
-      new (this) Result(other);
-    }
-    return *this;
-  }
-  Result& operator=(Result&& other) noexcept {
+  // Copies first, so a copy that throws leaves this result as it was.
+  Result& operator=(const Result& other) { return *this = Result(other); }
+  Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
     if (this != &other) {
       this->~Result();
       new (this) Result(std::move(other));
