@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "internal_check.h"
+
 namespace morvith {
 
 class InternalError : public std::runtime_error {
@@ -14,8 +16,3 @@ class InternalError : public std::runtime_error {
 };
 
 }  // namespace morvith
-
-#define MV_CHECK(cond, what)                                                               \
-  do {                                                                                     \
-    if (!(cond)) throw ::morvith::InternalError(std::string("internal error: ") + (what)); \
-  } while (0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ffi.h"
+#include "syntax/arena.h"
 #include "syntax/output.h"
 #include "syntax/token.h"
 

@@ -12,6 +12,8 @@ namespace morvith {
 
 using namespace syntax;
 
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Arm);
+
 namespace {
 
 bool is_underscore(const Token& t) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "out_of_line.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
 #include "transform/feature_literal.h"
@@ -11,6 +12,7 @@
 namespace morvith {
 
 struct Arm {
+  MV_OUT_OF_LINE_MEMBERS(Arm);
   std::vector<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
   syntax::Token head;                   // its feature literal, or `_`
   FeatureList features;                 // empty for the `_` arm

@@ -14,6 +14,8 @@ namespace morvith {
 
 using namespace syntax;
 
+MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchInput);
+
 namespace {
 
 constexpr const char* kUnsupportedHere = "unsupported by dispatch!";
@@ -52,7 +54,10 @@ Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   }
   MV_TRY(check_forwardable(item.fn()->sig));
   MV_TRY_ASSIGN(arms, read_arms(buffer, item.fn()->body));
-  return DispatchInput{std::move(item), std::move(arms)};
+  DispatchInput read;
+  read.item = std::move(item);
+  read.arms = std::move(arms);
+  return read;
 }
 
 OutStream dispatch(TokenBuffer& buffer, const Stream& input) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dispatch/arms.h"
+#include "out_of_line.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/token.h"
@@ -13,6 +14,7 @@ namespace morvith {
 
 // The input of one invocation, read and checked.
 struct DispatchInput {
+  MV_OUT_OF_LINE_MEMBERS(DispatchInput);
   syntax::Item item;  // the function; its body holds the arms
   std::vector<Arm> arms;
 };

@@ -4,6 +4,10 @@ namespace morvith {
 
 using namespace syntax;
 
+MV_DEFINE_OUT_OF_LINE_MEMBERS(Conditional);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArg);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArgs);
+
 namespace kw {
 
 bool conditional::peek(const Cursor& cursor) {
@@ -20,7 +24,10 @@ Result<conditional> conditional::parse(Cursor& cursor) {
 Result<Conditional> Conditional::parse(Cursor& content) {
   MV_TRY_ASSIGN(lit, content.parse_string_literal());
   MV_TRY(content.parse_comma());
-  return Conditional{lit, content.parse_rest()};
+  Conditional conditional;
+  conditional.lit = lit;
+  conditional.condition = content.parse_rest();
+  return conditional;
 }
 
 Result<SpecializeArg> SpecializeArg::parse(Cursor& cursor) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "out_of_line.h"
 #include "syntax/cursor.h"
 
 namespace morvith {
@@ -24,6 +25,7 @@ struct conditional {
 
 // The inside of `conditional(...)`: the feature literal, `,`, and every remaining token.
 struct Conditional {
+  MV_OUT_OF_LINE_MEMBERS(Conditional);
   syntax::Token lit;
   std::vector<syntax::Token> condition;  // possibly empty
 
@@ -31,6 +33,7 @@ struct Conditional {
 };
 
 struct SpecializeArg {
+  MV_OUT_OF_LINE_MEMBERS(SpecializeArg);
   syntax::Token plain;                     // the plain form's literal
   std::optional<Conditional> conditional;  // present for the conditional form
 
@@ -45,6 +48,7 @@ struct SpecializeArg {
 };
 
 struct SpecializeArgs {
+  MV_OUT_OF_LINE_MEMBERS(SpecializeArgs);
   std::vector<SpecializeArg> args;
 
   // Reads the list to the end of the stream in hand.

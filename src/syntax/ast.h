@@ -5,14 +5,16 @@
 // node is copying its tokens, so it crosses back as copy records with its input spans.
 // Group contents are loaded when a reader first enters them, so the nodes whose groups a
 // transformation may look into (attributes, impl blocks) keep the call's token store: a
-// transformation is then a function of the feature and the node alone.
+// transformation is then a function of the feature and the node alone. Each node's copy, move and
+// destruction are compiled once, in ast.cpp (out_of_line.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "out_of_line.h"
 #include "syntax/cursor.h"
 #include "syntax/token.h"
 
@@ -27,6 +29,7 @@ struct PathSegment {
 };
 
 struct Path {
+  MV_OUT_OF_LINE_MEMBERS(Path);
   bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
@@ -40,6 +43,7 @@ bool is_path_eq(const Path& path, std::string_view text);
 
 // `#[...]` or `#![...]`.
 struct Attribute {
+  MV_OUT_OF_LINE_MEMBERS(Attribute);
   enum class Shape { Path, List, NameValue };
   Token pound;                // `#`
   std::optional<Token> bang;  // `!` of an inner attribute
@@ -65,6 +69,7 @@ struct Visibility {
 };
 
 struct GenericParam {
+  MV_OUT_OF_LINE_MEMBERS(GenericParam);
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   std::vector<Attribute> attrs;
@@ -74,6 +79,7 @@ struct GenericParam {
 };
 
 struct Generics {
+  MV_OUT_OF_LINE_MEMBERS(Generics);
   std::optional<Token> lt;  // `<` when a parameter list is written
   std::optional<Token> gt;  // its `>`
   std::vector<GenericParam> params;
@@ -82,6 +88,7 @@ struct Generics {
 };
 
 struct Pattern {
+  MV_OUT_OF_LINE_MEMBERS(Pattern);
   enum class Kind { Ident, Wild, Other };
   Kind kind = Kind::Other;
   std::vector<Attribute> attrs;
@@ -96,6 +103,7 @@ struct Pattern {
 };
 
 struct FnArg {
+  MV_OUT_OF_LINE_MEMBERS(FnArg);
   enum class Kind { Receiver, Typed };
   Kind kind = Kind::Typed;
   std::vector<Attribute> attrs;  // the argument's own outer attributes
@@ -115,6 +123,7 @@ struct FnArg {
 };
 
 struct Signature {
+  MV_OUT_OF_LINE_MEMBERS(Signature);
   std::optional<Token> const_token;
   std::optional<Token> async_token;
   std::optional<Token> unsafe_token;
@@ -132,6 +141,7 @@ struct Signature {
 
 // A function item with a body (free, or associated in an impl block).
 struct FnItem {
+  MV_OUT_OF_LINE_MEMBERS(FnItem);
   Visibility vis;
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
@@ -145,6 +155,7 @@ struct Item;
 
 // The contents of a trait body or an extern block; read only by deep reads (ReadOptions::deep).
 struct ItemBody {
+  MV_OUT_OF_LINE_MEMBERS(ItemBody);
   Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
   Token group;  // the `{...}` group
   std::vector<Attribute> inner_attrs;
@@ -152,6 +163,7 @@ struct ItemBody {
 };
 
 struct ImplItem {
+  MV_OUT_OF_LINE_MEMBERS(ImplItem);
   std::vector<Attribute> attrs;  // outer attributes
   // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
   std::optional<FnItem> fn;
@@ -160,6 +172,7 @@ struct ImplItem {
 };
 
 struct ImplBlock {
+  MV_OUT_OF_LINE_MEMBERS(ImplBlock);
   std::optional<Token> default_token;
   std::optional<Token> unsafe_token;
   Token impl_token;
@@ -180,6 +193,7 @@ struct ImplBlock {
 };
 
 struct ModItem {
+  MV_OUT_OF_LINE_MEMBERS(ModItem);
   Visibility vis;
   std::optional<Token> unsafe_token;
   Token mod_token;
@@ -219,21 +233,59 @@ struct VerbatimItem {
 };
 
 // The modelled node of a function, impl block or module, or the kind of an item held as its
-// tokens.
-using ItemNode = std::variant<VerbatimItem, FnItem, ImplBlock, ModItem>;
+// tokens: exactly one of them, a raw-token item at first. A tagged union written out once here,
+// since a std::variant of four nodes costs every unit that moves items its generated tables.
+class ItemNode {
+ public:
+  MV_OUT_OF_LINE_MEMBERS(ItemNode);
+
+  void set(VerbatimItem&& verbatim);
+  void set(FnItem&& fn);
+  void set(ImplBlock&& impl);
+  void set(ModItem&& mod);
+
+  // The node if it is of that alternative, else null.
+  VerbatimItem* verbatim() { return alt_ == Alt::Verbatim ? &verbatim_ : nullptr; }
+  FnItem* fn() { return alt_ == Alt::Fn ? &fn_ : nullptr; }
+  ImplBlock* impl() { return alt_ == Alt::Impl ? &impl_ : nullptr; }
+  ModItem* mod() { return alt_ == Alt::Mod ? &mod_ : nullptr; }
+  const VerbatimItem* verbatim() const { return alt_ == Alt::Verbatim ? &verbatim_ : nullptr; }
+  const FnItem* fn() const { return alt_ == Alt::Fn ? &fn_ : nullptr; }
+  const ImplBlock* impl() const { return alt_ == Alt::Impl ? &impl_ : nullptr; }
+  const ModItem* mod() const { return alt_ == Alt::Mod ? &mod_ : nullptr; }
+
+  ItemKind kind() const;
+
+ private:
+  enum class Alt : uint8_t { Verbatim, Fn, Impl, Mod };
+  void destroy();
+  // Copies or moves `other`'s alternative into the empty storage (`Source` is `const ItemNode&`
+  // or `ItemNode`).
+  template <class Source>
+  void construct_from(Source&& other);
+
+  Alt alt_ = Alt::Verbatim;
+  union {
+    VerbatimItem verbatim_;
+    FnItem fn_;
+    ImplBlock impl_;
+    ModItem mod_;
+  };
+};
 
 struct Item {
+  MV_OUT_OF_LINE_MEMBERS(Item);
   std::vector<Attribute> attrs;  // outer attributes, for every kind
   Tokens rest;                   // the tokens after the outer attributes, for every kind
   ItemNode node;                 // its attributes are `attrs`
 
-  ItemKind kind() const;
-  const FnItem* fn() const { return std::get_if<FnItem>(&node); }
-  const ImplBlock* impl() const { return std::get_if<ImplBlock>(&node); }
-  const ModItem* mod() const { return std::get_if<ModItem>(&node); }
+  ItemKind kind() const { return node.kind(); }
+  const FnItem* fn() const { return node.fn(); }
+  const ImplBlock* impl() const { return node.impl(); }
+  const ModItem* mod() const { return node.mod(); }
   // Deep reads of a trait or an extern block: its body (null otherwise).
   const ItemBody* body() const {
-    const VerbatimItem* v = std::get_if<VerbatimItem>(&node);
+    const VerbatimItem* v = node.verbatim();
     return v && v->body ? &*v->body : nullptr;
   }
 

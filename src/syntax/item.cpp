@@ -43,16 +43,6 @@ const char* item_kind_name(ItemKind kind) {
   return "raw";
 }
 
-ItemKind Item::kind() const {
-  struct Kind {
-    ItemKind operator()(const VerbatimItem& v) const { return v.kind; }
-    ItemKind operator()(const FnItem&) const { return ItemKind::Fn; }
-    ItemKind operator()(const ImplBlock&) const { return ItemKind::Impl; }
-    ItemKind operator()(const ModItem&) const { return ItemKind::Mod; }
-  };
-  return std::visit(Kind{}, node);
-}
-
 namespace detail {
 
 namespace {
@@ -166,7 +156,7 @@ Status skip_raw_item(Parser& p) {
 template <class Read>
 Status read_verbatim(Parser& p, ItemNode& node, ItemKind kind, Read read) {
   MV_TRY(read(p));
-  node = VerbatimItem{kind, std::nullopt};
+  node.set(VerbatimItem{kind, std::nullopt});
   return ok_status();
 }
 
@@ -184,12 +174,12 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   if (peek_impl_start(p)) {
     Parser::Checkpoint start = p.checkpoint();
     Result<std::optional<ImplBlock>> impl = read_impl(p);
-    if (!impl.ok()) return std::move(impl).error();
+    if (!impl.ok()) return std::move(impl).failure();
     if (!*impl) {
       p.rewind(start);
       return read_raw(p, node);
     }
-    node.emplace<ImplBlock>(std::move(**impl));
+    node.set(std::move(**impl));
     return ok_status();
   }
   std::optional<Token> default_token;
@@ -198,20 +188,20 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   }
   if (peek_fn_start(p)) {
     Result<std::optional<FnItem>> fn = read_fn(p, place);
-    if (!fn.ok()) return std::move(fn).error();
+    if (!fn.ok()) return std::move(fn).failure();
     if (!*fn) {
-      node = VerbatimItem{ItemKind::Raw, std::nullopt};
+      node.set(VerbatimItem{ItemKind::Raw, std::nullopt});
       return ok_status();
     }
     (*fn)->default_token = default_token;
-    node.emplace<FnItem>(std::move(**fn));
+    node.set(std::move(**fn));
     return ok_status();
   }
   if (default_token) return read_raw(p, node);  // `default const`, `default type`, ... in an impl
   if (a->is_keyword("mod") || (a->is_keyword("unsafe") && kw_at(p, 1, "mod"))) {
     Result<ModItem> mod = read_mod(p);
-    if (!mod.ok()) return std::move(mod).error();
-    node.emplace<ModItem>(std::move(*mod));
+    if (!mod.ok()) return std::move(mod).failure();
+    node.set(std::move(*mod));
     return ok_status();
   }
   if (a->is_keyword("use")) return read_verbatim(p, node, ItemKind::Use, read_use);
@@ -220,7 +210,7 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   }
   if (peek_foreign_mod(p)) {
     MV_TRY_ASSIGN(foreign, read_foreign_mod(p));
-    node = std::move(foreign);
+    node.set(std::move(foreign));
     return ok_status();
   }
   if (a->is_keyword("const")) return read_verbatim(p, node, ItemKind::Const, read_const_or_static);
@@ -237,7 +227,7 @@ Status read_body_item(Parser& p, ItemNode& node, ItemPlace place) {
   if (a->is_keyword("type")) return read_verbatim(p, node, ItemKind::Type, read_type_alias);
   if (a->is_keyword("trait") || (a->is_keyword("unsafe") && kw_at(p, 1, "trait"))) {
     MV_TRY_ASSIGN(trait, read_trait(p));
-    node = std::move(trait);
+    node.set(std::move(trait));
     return ok_status();
   }
   return p.expected("expected item");
@@ -259,9 +249,9 @@ Status read_item_into(Parser& p, ItemPlace place, Item& item) {
     MV_TRY(read_body_item(p, item.node, place));
   }
   item.rest = p.since(start);
-  if (auto* fn = std::get_if<FnItem>(&item.node)) fn->vis = vis;
-  if (auto* mod = std::get_if<ModItem>(&item.node)) mod->vis = vis;
-  if (auto* verbatim = std::get_if<VerbatimItem>(&item.node); verbatim && verbatim->body) {
+  if (FnItem* fn = item.node.fn()) fn->vis = vis;
+  if (ModItem* mod = item.node.mod()) mod->vis = vis;
+  if (VerbatimItem* verbatim = item.node.verbatim(); verbatim && verbatim->body) {
     verbatim->body->head.assign(item.rest.begin(), item.rest.end() - 1);
   }
   return ok_status();

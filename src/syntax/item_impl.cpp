@@ -30,7 +30,7 @@ Status read_impl_item(Parser& p, ImplItem& out) {
   MV_TRY(read_item_into(p, ItemPlace::Impl, item));
   out.attrs = std::move(item.attrs);
   out.rest = std::move(item.rest);
-  if (auto* fn = std::get_if<FnItem>(&item.node)) out.fn = std::move(*fn);
+  if (FnItem* fn = item.node.fn()) out.fn = std::move(*fn);
   out.tokens = p.since(start);
   return ok_status();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/arena.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {

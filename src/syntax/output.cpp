@@ -1,5 +1,7 @@
 #include "syntax/output.h"
 
+#include <iterator>
+
 namespace morvith::syntax {
 
 namespace {
@@ -9,6 +11,31 @@ bool is_ident_char(char c) {
 }
 
 }  // namespace
+
+OutStream::OutStream() = default;
+OutStream::OutStream(const OutStream&) = default;
+OutStream::OutStream(OutStream&&) noexcept = default;
+OutStream& OutStream::operator=(const OutStream&) = default;
+OutStream& OutStream::operator=(OutStream&&) noexcept = default;
+OutStream::~OutStream() = default;
+
+void OutStream::share_texts(const OutStream& other) {
+  texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+}
+
+void OutStream::take_texts(OutStream& other) {
+  texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
+                std::make_move_iterator(other.texts_.end()));
+}
+
+std::string_view OutStream::save(std::string text) {
+  return share(std::make_shared<const std::string>(std::move(text)));
+}
+
+std::string_view OutStream::share(std::shared_ptr<const std::string> text) {
+  texts_.push_back(std::move(text));
+  return *texts_.back();
+}
 
 Quote& Quote::tokens(std::string_view tmpl, SpanId span) {
   size_t i = 0;

@@ -6,8 +6,6 @@
 // unchanged input crosses back as one record whatever its size.
 #pragma once
 
-#include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,31 +40,39 @@ inline SpanId close_span_for(SpanId open) {
 // its records are appended to, so a stream is a value: it outlives the call that made it.
 class OutStream {
  public:
+  // Out of line (output.cpp), as for the syntax nodes: a stream owns shared texts, and inlined,
+  // each function that builds streams would carry their release at each of its returns.
+  OutStream();
+  OutStream(const OutStream&);
+  OutStream(OutStream&&) noexcept;
+  OutStream& operator=(const OutStream&);
+  OutStream& operator=(OutStream&&) noexcept;
+  ~OutStream();
+
   std::vector<OutToken> records;
 
   bool empty() const { return records.empty(); }
+  // The records are copied inline (appending is the printers' inner loop); the texts, usually
+  // none, out of line.
   void append(const OutStream& other) {
     records.insert(records.end(), other.records.begin(), other.records.end());
-    texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+    if (!other.texts_.empty()) share_texts(other);
   }
   // A stream appended as it ends hands its texts over instead of sharing them.
   void append(OutStream&& other) {
     records.insert(records.end(), other.records.begin(), other.records.end());
-    texts_.insert(texts_.end(), std::make_move_iterator(other.texts_.begin()),
-                  std::make_move_iterator(other.texts_.end()));
+    if (!other.texts_.empty()) take_texts(other);
   }
   // Keeps `text` for as long as this stream or one it is appended to lives.
-  std::string_view save(std::string text) {
-    return share(std::make_shared<const std::string>(std::move(text)));
-  }
+  std::string_view save(std::string text);
   // The same for a text that is already shared, such as one emitted by every function of a
   // module copy.
-  std::string_view share(std::shared_ptr<const std::string> text) {
-    texts_.push_back(std::move(text));
-    return *texts_.back();
-  }
+  std::string_view share(std::shared_ptr<const std::string> text);
 
  private:
+  void share_texts(const OutStream& other);
+  void take_texts(OutStream& other);
+
   std::vector<std::shared_ptr<const std::string>> texts_;
 };
 

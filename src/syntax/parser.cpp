@@ -2,6 +2,29 @@
 
 namespace morvith::syntax::detail {
 
+const Token& Parser::next() {
+  const Token& t = cursor_.next();
+  log_.push_back(t);
+  return t;
+}
+
+void Parser::skip(size_t n) {
+  for (size_t i = 0; i < n; ++i) next();
+}
+
+Tokens Parser::since(size_t mark) const {
+  return Tokens(log_.begin() + mark, log_.end());
+}
+
+Parser::Checkpoint Parser::checkpoint() const {
+  return Checkpoint{cursor_, log_.size()};
+}
+
+void Parser::rewind(const Checkpoint& c) {
+  cursor_ = c.cursor;
+  log_.resize(c.log);
+}
+
 const Token* Parser::peek_nth(size_t n) const {
   if (n == 0) return peek();
   if (n == 1) return peek2();

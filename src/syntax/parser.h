@@ -67,15 +67,9 @@ class Parser {
   // `'` joint-followed by an identifier.
   bool peek_lifetime() const;
 
-  const Token& next() {
-    const Token& t = cursor_.next();
-    log_.push_back(t);
-    return t;
-  }
+  const Token& next();
   // Takes `n` tokens (they must be there).
-  void skip(size_t n) {
-    for (size_t i = 0; i < n; ++i) next();
-  }
+  void skip(size_t n);
   // Takes the next token if it is punctuation `c` / keyword `kw`.
   bool eat_punct(char c);
   bool eat_keyword(std::string_view kw);
@@ -97,17 +91,14 @@ class Parser {
   SyntaxError too_deep() const { return cursor_.expected_no_prefix("nesting too deep"); }
 
   size_t mark() const { return log_.size(); }
-  Tokens since(size_t mark) const { return Tokens(log_.begin() + mark, log_.end()); }
+  Tokens since(size_t mark) const;
 
   struct Checkpoint {
     Cursor cursor;
     size_t log;
   };
-  Checkpoint checkpoint() const { return Checkpoint{cursor_, log_.size()}; }
-  void rewind(const Checkpoint& c) {
-    cursor_ = c.cursor;
-    log_.resize(c.log);
-  }
+  Checkpoint checkpoint() const;
+  void rewind(const Checkpoint& c);
 
  private:
   ReadContext* ctx_;

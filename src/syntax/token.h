@@ -7,11 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace morvith::syntax {
@@ -113,23 +110,11 @@ class TokenSource {
   }
 };
 
-// Owns the texts an input source makes for its tokens (copied wire bytes, synthesized doc
-// literals), so that their views live as long as the source.
-class Arena {
- public:
-  std::string_view save(std::string text) {
-    strings_.push_back(std::move(text));
-    return strings_.back();
-  }
-
- private:
-  std::deque<std::string> strings_;  // deque: saved views never move
-};
-
 // The per-call token store: top-level streams plus every group entered so far.
 class TokenBuffer {
  public:
-  explicit TokenBuffer(TokenSource& source) : source_(source) {}
+  explicit TokenBuffer(TokenSource& source);
+  ~TokenBuffer();
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
 
@@ -143,9 +128,11 @@ class TokenBuffer {
   bool failed() const { return failed_; }
 
  private:
+  // The loaded streams by group id, defined in token.cpp: only it needs the hash table.
+  struct Loaded;
+
   TokenSource& source_;
-  std::unordered_map<uint32_t, std::unique_ptr<Stream>> groups_;
-  std::unordered_map<uint32_t, std::unique_ptr<Stream>> heads_;
+  std::unique_ptr<Loaded> loaded_;
   bool failed_ = false;
 };
 

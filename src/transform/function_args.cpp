@@ -9,6 +9,8 @@ namespace morvith {
 
 using namespace syntax;
 
+MV_DEFINE_OUT_OF_LINE_MEMBERS(ArgumentLists);
+
 namespace {
 
 constexpr const char* kPutOnImpl =

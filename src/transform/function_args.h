@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "error.h"
+#include "out_of_line.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
@@ -18,6 +19,7 @@ struct OuterArgument {
 };
 
 struct ArgumentLists {
+  MV_OUT_OF_LINE_MEMBERS(ArgumentLists);
   // One entry per argument, joined with `,` by the templates.
   std::vector<OuterArgument> outer;
   std::vector<syntax::OutStream> inner;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal_error.h"
 #include "support/source.h"
 
 namespace morvith::syntax {
@@ -303,6 +304,41 @@ TEST(Result, TheMissingSideIsAnInternalError) {
   EXPECT_THROW(std::move(failed).value(), InternalError);
   Status ok = ok_status();
   EXPECT_THROW(ok.error(), InternalError);
+}
+
+// Values and errors keep their contents through copies, moves and assignments between the two
+// sides (the sanitizer builds check that nothing is leaked or released twice), and an error
+// handed on to another result leaves none behind to read.
+TEST(Result, CopiesMovesAndAssignmentsKeepEachSide) {
+  using Text = Result<std::string>;
+  const std::string long_text(64, 'v');  // beyond the small-string buffer
+  Text value = long_text;
+  Text error = SyntaxError{"expected type", 8, 12};
+
+  Text value_copy = value;
+  Text error_copy = error;
+  EXPECT_EQ(value.value(), long_text);
+  EXPECT_EQ(value_copy.value(), long_text);
+  EXPECT_EQ(error.error().message, "expected type");
+  EXPECT_EQ(error_copy.error().end, 12u);
+
+  Text moved_value = std::move(value_copy);
+  Text moved_error = std::move(error_copy);
+  EXPECT_EQ(moved_value.value(), long_text);
+  EXPECT_EQ(moved_error.error().start, 8u);
+
+  moved_value = error;  // a value replaced by an error, and back
+  EXPECT_FALSE(moved_value.ok());
+  EXPECT_EQ(moved_value.error().message, "expected type");
+  moved_value = value;
+  EXPECT_EQ(moved_value.value(), long_text);
+  moved_error = std::move(moved_value);
+  EXPECT_EQ(moved_error.value(), long_text);
+
+  Status handed_on = std::move(error).failure();
+  EXPECT_EQ(handed_on.error().message, "expected type");
+  EXPECT_FALSE(error.ok());
+  EXPECT_THROW(error.error(), InternalError);
 }
 
 }  // namespace

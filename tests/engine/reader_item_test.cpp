@@ -101,6 +101,44 @@ TEST(ReaderItem, ItemsFollowOneAnother) {
                                           ItemKind::Raw, ItemKind::Static}));
 }
 
+// An item holds one of its modelled nodes at a time: copies, moves and moving one item over
+// another of a different kind keep each node whole (the sanitizer builds check that nothing is
+// leaked or destroyed twice).
+TEST(ReaderItem, ItemsKeepTheirNodeThroughCopiesAndMoves) {
+  TestSource src(
+      "fn f(a: u8) {} impl S { fn g(&self) {} } mod m { fn h() {} } trait T { fn i(); } "
+      "struct Z;");
+  Result<std::vector<Item>> read = read_all(src);
+  ASSERT_TRUE(read.ok()) << test::describe(src, read.error());
+  auto printed = [&src](const std::vector<Item>& items) {
+    OutStream out;
+    Quote q(out);
+    for (const Item& item : items) print_structured(q, item);
+    return test::text_of(src, out);
+  };
+  const std::string expected = printed(*read);
+
+  std::vector<Item> copy = *read;
+  std::vector<Item> moved = std::move(*read);
+  EXPECT_EQ(printed(copy), expected);
+  EXPECT_EQ(printed(moved), expected);
+  ASSERT_EQ(copy.size(), 5u);
+  EXPECT_EQ(copy[1].impl()->items[0].fn->sig.args.size(), 1u);
+  EXPECT_EQ(copy[2].mod()->items.size(), 1u);
+  ASSERT_NE(copy[3].body(), nullptr);
+
+  // Each item moved over one of another kind, around the ring.
+  Item first = std::move(copy[0]);
+  for (size_t i = 0; i + 1 < copy.size(); ++i) copy[i] = std::move(copy[i + 1]);
+  copy.back() = std::move(first);
+  std::vector<ItemKind> kinds;
+  for (const Item& item : copy) kinds.push_back(item.kind());
+  EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Impl, ItemKind::Mod, ItemKind::Trait,
+                                          ItemKind::Struct, ItemKind::Fn}));
+  EXPECT_EQ(copy.back().fn()->sig.args.size(), 1u);
+  EXPECT_EQ(printed(moved), expected);
+}
+
 TEST(ReaderItem, ImplBlockPieces) {
   TestSource src(
       "#[a] default unsafe impl<'a, T: X> !Tr<T> for S<'a, T> where T: Y {\n"
