@@ -14,7 +14,7 @@ use std::ptr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-use crate::wire::{self, Delim, Malformed, Record, Records, TooLarge};
+use crate::wire::{self, Delim, Malformed, TooLarge};
 
 #[derive(Clone, Copy)]
 pub enum Macro {
@@ -140,7 +140,7 @@ impl Drop for EngineBuffer {
 
 /// The state of one call: every input tree under its id, and the records of the last group
 /// level handed to the engine. Per token it only stores the tree and, on encoding, writes its
-/// record: no hashing and no allocation of its own (texts go through one reused buffer).
+/// record: no hashing and no allocation of its own (texts are printed straight into the record).
 #[derive(Default)]
 struct Bridge {
     trees: Vec<TokenTree>,
@@ -149,8 +149,6 @@ struct Bridge {
     /// The ids of each level handed over, so loading a group again repeats its ids.
     levels: Vec<Range<u32>>,
     level: Vec<u8>,
-    /// Scratch for the text of one identifier or literal.
-    text: String,
 }
 
 impl Bridge {
@@ -169,16 +167,16 @@ impl Bridge {
         Ok(ids)
     }
 
-    fn encode(&mut self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
-        let text = &mut self.text;
-        for id in ids {
-            match &self.trees[id as usize] {
+    fn encode(&self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
+        // Plain indexing into a slice: no iterator call per tree unoptimised.
+        let trees = &self.trees[..];
+        let mut id = ids.start;
+        while id < ids.end {
+            match &trees[id as usize] {
                 TokenTree::Ident(ident) => {
-                    write_text(text, ident);
-                    match text.strip_prefix("r#") {
-                        Some(name) => wire::put_text_record(out, wire::IN_RAW_IDENT, id, name)?,
-                        None => wire::put_text_record(out, wire::IN_IDENT, id, text)?,
-                    }
+                    let start = wire::begin_text_record(out, wire::IN_IDENT, id);
+                    write_text(out, ident);
+                    wire::end_text_record(out, start)?;
                 }
                 TokenTree::Punct(punct) => wire::put_punct_record(
                     out,
@@ -187,8 +185,9 @@ impl Bridge {
                     punct.as_char(),
                 ),
                 TokenTree::Literal(literal) => {
-                    write_text(text, literal);
-                    wire::put_text_record(out, wire::IN_LITERAL, id, text)?
+                    let start = wire::begin_text_record(out, wire::IN_LITERAL, id);
+                    write_text(out, literal);
+                    wire::end_text_record(out, start)?;
                 }
                 TokenTree::Group(group) => {
                     let kind = match group.delimiter() {
@@ -200,6 +199,7 @@ impl Bridge {
                     wire::put_group_record(out, kind, id);
                 }
             }
+            id += 1;
         }
         Ok(())
     }
@@ -235,13 +235,41 @@ impl Bridge {
         encoded
     }
 
+    /// Builds the output stream from the engine's records.
+    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
+        let mut output = Output {
+            input: &self.trees,
+            call_site: Span::call_site(),
+            // Every tree takes a record of at least 5 bytes.
+            trees: Vec::with_capacity(bytes.len() / 5),
+            open: Vec::new(),
+        };
+        wire::read_output(bytes, &mut output)?;
+        Ok(output.trees.into_iter().collect())
+    }
+}
+
+/// The output stream being built. The trees of every open group wait on one stack, so neither
+/// depth nor the number of groups costs recursion or an allocation each.
+struct Output<'a> {
+    input: &'a [TokenTree],
+    call_site: Span,
+    trees: Vec<TokenTree>,
+    /// Each open group: its delimiter, its span and where its trees start on the stack.
+    open: Vec<(Delimiter, Span, usize)>,
+}
+
+impl Output<'_> {
     /// The span an output span id names.
     fn span(&self, id: u32) -> Option<Span> {
         if id < 4 {
-            return Some(Span::call_site());
+            return Some(self.call_site);
         }
-        let tree = self.trees.get((id / 4 - 1) as usize)?;
-        match (id % 4, tree) {
+        let index = (id / 4 - 1) as usize;
+        if index >= self.input.len() {
+            return None;
+        }
+        match (id % 4, &self.input[index]) {
             (0, tree) => Some(tree.span()),
             (1, TokenTree::Group(group)) => Some(group.span_open()),
             (2, TokenTree::Group(group)) => Some(group.span_close()),
@@ -249,116 +277,104 @@ impl Bridge {
             _ => None,
         }
     }
+}
 
-    /// Builds the output stream. The trees of every open group wait on one stack, so neither
-    /// depth nor the number of groups costs recursion or an allocation each.
-    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
-        let mut records = Records::new(bytes);
-        // Every tree takes a record of at least 5 bytes.
-        let mut trees: Vec<TokenTree> = Vec::with_capacity(bytes.len() / 5);
-        // Each open group: its delimiter, its span and where its trees start on the stack.
-        let mut open: Vec<(Delimiter, Span, usize)> = Vec::new();
-        while let Some(record) = records.next_record()? {
-            let span_of = |id: u32| self.span(id).ok_or_else(|| records.error("unknown span"));
-            let tree: TokenTree = match record {
-                Record::Ident { span, name, raw } => {
-                    if !is_valid_ident(name, raw) {
-                        return Err(records.error("invalid identifier"));
-                    }
-                    let span = span_of(span)?;
-                    if raw {
-                        Ident::new_raw(name, span).into()
-                    } else {
-                        Ident::new(name, span).into()
-                    }
-                }
-                Record::Punct { span, ch, joint } => {
-                    let spacing = if joint {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(span_of(span)?);
-                    punct.into()
-                }
-                Record::Str { span, value } => {
-                    let mut literal = Literal::string(value);
-                    literal.set_span(span_of(span)?);
-                    literal.into()
-                }
-                Record::Open { span, delim } => {
-                    let delimiter = match delim {
-                        Delim::Paren => Delimiter::Parenthesis,
-                        Delim::Bracket => Delimiter::Bracket,
-                        Delim::Brace => Delimiter::Brace,
-                        Delim::None => Delimiter::None,
-                    };
-                    open.push((delimiter, span_of(span)?, trees.len()));
-                    continue;
-                }
-                Record::Close => {
-                    let (delimiter, span, start) = open
-                        .pop()
-                        .ok_or_else(|| records.error("close without open"))?;
-                    let mut group = Group::new(delimiter, trees.drain(start..).collect());
-                    group.set_span(span);
-                    group.into()
-                }
-                Record::Copy { id } => self
-                    .trees
-                    .get(id as usize)
-                    .cloned()
-                    .ok_or_else(|| records.error("copy of an unknown token"))?,
+impl wire::Build for Output<'_> {
+    fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let ident = if raw {
+            Ident::new_raw(name, span)
+        } else {
+            Ident::new(name, span)
+        };
+        self.trees.push(TokenTree::Ident(ident));
+        true
+    }
+
+    fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let spacing = if joint {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        };
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        self.trees.push(TokenTree::Punct(punct));
+        true
+    }
+
+    fn string(&mut self, span: u32, value: &str) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let mut literal = Literal::string(value);
+        literal.set_span(span);
+        self.trees.push(TokenTree::Literal(literal));
+        true
+    }
+
+    fn open(&mut self, span: u32, delim: Delim) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let delimiter = match delim {
+            Delim::Paren => Delimiter::Parenthesis,
+            Delim::Bracket => Delimiter::Bracket,
+            Delim::Brace => Delimiter::Brace,
+            Delim::None => Delimiter::None,
+        };
+        self.open.push((delimiter, span, self.trees.len()));
+        true
+    }
+
+    fn close(&mut self) {
+        // The reader passes a close only after its open.
+        if let Some((delimiter, span, start)) = self.open.pop() {
+            let stream = if start == self.trees.len() {
+                TokenStream::new()
+            } else {
+                self.trees.drain(start..).collect()
             };
-            trees.push(tree);
+            let mut group = Group::new(delimiter, stream);
+            group.set_span(span);
+            self.trees.push(TokenTree::Group(group));
         }
-        if !open.is_empty() {
-            return Err(records.error("group left open"));
-        }
-        Ok(trees.into_iter().collect())
     }
-}
 
-/// Replaces `text` with the token's text as the compiler prints it.
-fn write_text(text: &mut String, token: &dyn fmt::Display) {
-    text.clear();
-    // Writing into a String cannot fail.
-    let _ = write!(text, "{}", token);
-}
-
-/// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
-/// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
-/// time against a table. A name with other characters has passed the engine's own identifier
-/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
-fn is_valid_ident(name: &str, raw: bool) -> bool {
-    let bytes = name.as_bytes();
-    match bytes.first() {
-        Some(&first) if first == b'_' || first.is_ascii_alphabetic() || first >= 0x80 => {}
-        _ => return false,
-    }
-    let mut i = 1;
-    while i < bytes.len() {
-        if !IDENT_CONTINUE[bytes[i] as usize] {
+    fn copy(&mut self, id: u32) -> bool {
+        let index = id as usize;
+        if index >= self.input.len() {
             return false;
         }
-        i += 1;
+        self.trees.push(self.input[index].clone());
+        true
     }
-    !raw || !matches!(name, "_" | "self" | "super" | "crate" | "Self")
 }
 
-/// The bytes that may follow the first character of an identifier: ASCII letters, digits and
-/// `_`, and every byte of a non-ASCII character.
-static IDENT_CONTINUE: [bool; 256] = {
-    let mut table = [false; 256];
-    let mut b = 0;
-    while b < 256 {
-        let c = b as u8;
-        table[b] = c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80;
-        b += 1;
+/// Appends the token's text as the compiler prints it.
+fn write_text<T: fmt::Display>(out: &mut Vec<u8>, token: &T) {
+    // Writing into a vector cannot fail.
+    let _ = write!(ByteWriter(out), "{}", token);
+}
+
+/// Lets `write!` append to a byte vector, so a token's text goes straight into its record.
+struct ByteWriter<'a>(&'a mut Vec<u8>);
+
+impl Write for ByteWriter<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        self.0.extend_from_slice(s.as_bytes());
+        Ok(())
     }
-    table
-};
+}
 
 /// The engine's callback: encodes one group level on demand.
 extern "C" fn load_group(
@@ -403,34 +419,4 @@ fn compile_error(message: &str) -> TokenStream {
         .into(),
     ];
     tokens.into_iter().collect()
-}
-
-#[cfg(test)]
-mod tests {
-    use super::is_valid_ident;
-
-    #[test]
-    fn screens_identifiers_as_rustc_would() {
-        let cases = [
-            ("_", false, true),
-            ("self", false, true),
-            ("_impl_x9", false, true),
-            ("größe", false, true),
-            ("a中", false, true),
-            ("match", true, true),
-            ("", false, false),
-            ("r#match", false, false),
-            ("9a", false, false),
-            ("a-", false, false),
-            ("a b", false, false),
-            ("a\0", false, false),
-            ("Self", true, false),
-            ("self", true, false),
-            ("crate", true, false),
-            ("_", true, false),
-        ];
-        for (name, raw, valid) in cases {
-            assert_eq!(is_valid_ident(name, raw), valid, "{:?} raw={}", name, raw);
-        }
-    }
 }

@@ -1,5 +1,6 @@
 #include "wire.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "internal_error.h"
@@ -107,18 +108,44 @@ Token decode_record(RecordReader& in, syntax::Arena& arena) {
   return t;
 }
 
-void put_u8(std::string& out, uint8_t v) {
-  out.push_back(static_cast<char>(v));
+// The bytes of a record written at `p`, which the caller has sized: the engine encodes every
+// output token through here, so there is no per-byte growth check.
+char* put_u8(char* p, uint8_t v) {
+  *p = static_cast<char>(v);
+  return p + 1;
 }
 
-void put_u32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+char* put_u32(char* p, uint32_t v) {
+  const char le[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                      static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
+  std::memcpy(p, le, 4);
+  return p + 4;
 }
 
-void put_text(std::string& out, std::string_view text) {
-  MV_CHECK(text.size() <= UINT32_MAX, "output text too long");
-  put_u32(out, static_cast<uint32_t>(text.size()));
-  out.append(text);
+char* put_text(char* p, std::string_view text) {
+  p = put_u32(p, static_cast<uint32_t>(text.size()));
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// The size of the record of `t`, checking what the bridge could not resolve.
+size_t record_size(const OutToken& t) {
+  switch (t.kind) {
+    case OutToken::Kind::Ident:
+    case OutToken::Kind::StringLit:
+      MV_CHECK(t.text.size() <= UINT32_MAX, "output text too long");
+      return 9 + t.text.size();
+    case OutToken::Kind::Punct:
+      return 6;
+    case OutToken::Kind::Open:
+      return 5;
+    case OutToken::Kind::Close:
+      return 1;
+    case OutToken::Kind::Copy:
+      MV_CHECK(t.id != syntax::kNoId, "copy of a token that is not from the input");
+      return 5;
+  }
+  return 0;
 }
 
 uint8_t open_kind(Delimiter d) {
@@ -178,35 +205,38 @@ bool WireSource::load(uint32_t group_id, uint32_t max_trees, std::vector<Token>&
 }
 
 void encode_output(const syntax::OutStream& stream, std::string& bytes) {
-  bytes.reserve(bytes.size() + stream.records.size() * 8);  // most records take 5 to 10 bytes
+  size_t size = 0;
+  for (const OutToken& t : stream.records) size += record_size(t);
+  const size_t start = bytes.size();
+  bytes.resize(start + size);
+  char* p = bytes.data() + start;
   for (const OutToken& t : stream.records) {
     switch (t.kind) {
       case OutToken::Kind::Ident:
-        put_u8(bytes, t.raw ? MV_OUT_RAW_IDENT : MV_OUT_IDENT);
-        put_u32(bytes, t.span);
-        put_text(bytes, t.text);
+        p = put_u8(p, t.raw ? MV_OUT_RAW_IDENT : MV_OUT_IDENT);
+        p = put_u32(p, t.span);
+        p = put_text(p, t.text);
         break;
       case OutToken::Kind::Punct:
-        put_u8(bytes, t.spacing == Spacing::Joint ? MV_OUT_PUNCT_JOINT : MV_OUT_PUNCT_ALONE);
-        put_u32(bytes, t.span);
-        put_u8(bytes, static_cast<uint8_t>(t.ch));
+        p = put_u8(p, t.spacing == Spacing::Joint ? MV_OUT_PUNCT_JOINT : MV_OUT_PUNCT_ALONE);
+        p = put_u32(p, t.span);
+        p = put_u8(p, static_cast<uint8_t>(t.ch));
         break;
       case OutToken::Kind::StringLit:
-        put_u8(bytes, MV_OUT_STRING);
-        put_u32(bytes, t.span);
-        put_text(bytes, t.text);
+        p = put_u8(p, MV_OUT_STRING);
+        p = put_u32(p, t.span);
+        p = put_text(p, t.text);
         break;
       case OutToken::Kind::Open:
-        put_u8(bytes, open_kind(t.delimiter));
-        put_u32(bytes, t.span);
+        p = put_u8(p, open_kind(t.delimiter));
+        p = put_u32(p, t.span);
         break;
       case OutToken::Kind::Close:
-        put_u8(bytes, MV_OUT_CLOSE);
+        p = put_u8(p, MV_OUT_CLOSE);
         break;
       case OutToken::Kind::Copy:
-        MV_CHECK(t.id != syntax::kNoId, "copy of a token that is not from the input");
-        put_u8(bytes, MV_OUT_COPY);
-        put_u32(bytes, t.id);
+        p = put_u8(p, MV_OUT_COPY);
+        p = put_u32(p, t.id);
         break;
     }
   }

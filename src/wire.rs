@@ -1,6 +1,10 @@
 //! The bridge's half of the byte format in `src/ffi.h`, kept free of `proc_macro` so it can be
 //! unit tested: input records are written here, output records are read here with every read
 //! bounds-checked, so a malformed buffer is an error value and never a panic.
+//!
+//! The bridge runs unoptimised in a user's dev profile, where every call per token counts: a
+//! record's fixed part is written in one append, and the output is read by one loop that checks
+//! a record's length once and then indexes the buffer directly.
 
 // Input record kinds (MV_IN_*).
 pub const IN_IDENT: u8 = 0;
@@ -38,15 +42,32 @@ pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
 #[derive(Debug)]
 pub struct TooLarge;
 
-// Each record's fixed part goes out in one append: the bridge runs unoptimised in a user's dev
-// profile, where every call per token counts.
-
-pub fn put_text_record(out: &mut Vec<u8>, kind: u8, id: u32, text: &str) -> Result<(), TooLarge> {
-    let len = u32::try_from(text.len()).map_err(|_| TooLarge)?;
+/// Starts a record whose text the caller appends next (an identifier or a literal as the
+/// compiler prints it); [`end_text_record`] fills in its length. Returns where the record starts.
+pub fn begin_text_record(out: &mut Vec<u8>, kind: u8, id: u32) -> usize {
+    let start = out.len();
     let [i0, i1, i2, i3] = id.to_le_bytes();
-    let [l0, l1, l2, l3] = len.to_le_bytes();
-    out.extend_from_slice(&[kind, i0, i1, i2, i3, l0, l1, l2, l3]);
-    out.extend_from_slice(text.as_bytes());
+    out.extend_from_slice(&[kind, i0, i1, i2, i3, 0, 0, 0, 0]);
+    start
+}
+
+/// Completes the record begun at `start`. An identifier printed as `r#name` becomes a raw
+/// identifier record of `name`.
+pub fn end_text_record(out: &mut Vec<u8>, start: usize) -> Result<(), TooLarge> {
+    let record = &mut out[start..];
+    if record[0] == IN_IDENT && record.len() > 11 && record[9] == b'r' && record[10] == b'#' {
+        record[0] = IN_RAW_IDENT;
+        out.drain(start + 9..start + 11);
+        return end_text_record(out, start);
+    }
+    let len = record.len() - 9;
+    if len > u32::MAX as usize {
+        return Err(TooLarge);
+    }
+    record[5] = len as u8;
+    record[6] = (len >> 8) as u8;
+    record[7] = (len >> 16) as u8;
+    record[8] = (len >> 24) as u8;
     Ok(())
 }
 
@@ -74,15 +95,17 @@ pub enum Delim {
     None,
 }
 
-/// One output record; texts borrow from the engine's buffer.
-#[derive(Debug, PartialEq, Eq)]
-pub enum Record<'a> {
-    Ident { span: u32, name: &'a str, raw: bool },
-    Punct { span: u32, ch: char, joint: bool },
-    Str { span: u32, value: &'a str },
-    Open { span: u32, delim: Delim },
-    Close,
-    Copy { id: u32 },
+/// What the output records build, one call per record, in order. A call returns false when the
+/// record names a span or an input token the builder does not know. Texts borrow from the buffer;
+/// an identifier is one `Ident::new` / `Ident::new_raw` accepts, a punctuation character one
+/// `Punct::new` accepts, and every close has its open.
+pub trait Build {
+    fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool;
+    fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool;
+    fn string(&mut self, span: u32, value: &str) -> bool;
+    fn open(&mut self, span: u32, delim: Delim) -> bool;
+    fn close(&mut self);
+    fn copy(&mut self, id: u32) -> bool;
 }
 
 /// Why an output buffer was refused, and the byte offset where that was noticed.
@@ -92,151 +115,214 @@ pub struct Malformed {
     pub what: &'static str,
 }
 
-/// Reads output records one at a time.
-pub struct Records<'a> {
-    bytes: &'a [u8],
-    pos: usize,
+fn malformed(at: usize, what: &'static str) -> Result<(), Malformed> {
+    Err(Malformed { at, what })
 }
 
-impl<'a> Records<'a> {
-    pub fn new(bytes: &'a [u8]) -> Self {
-        Records { bytes, pos: 0 }
-    }
+/// The little-endian u32 at `at`; the caller has checked that four bytes are there.
+#[inline(always)]
+fn u32_at(b: &[u8], at: usize) -> u32 {
+    b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24
+}
 
-    /// An error at the current position, for checks the caller makes on a record.
-    pub fn error(&self, what: &'static str) -> Malformed {
-        Malformed { at: self.pos, what }
-    }
-
-    pub fn next_record(&mut self) -> Result<Option<Record<'a>>, Malformed> {
-        if self.pos == self.bytes.len() {
-            return Ok(None);
-        }
-        let kind = self.u8()?;
-        let record = match kind {
-            OUT_IDENT | OUT_RAW_IDENT => {
-                let raw = kind == OUT_RAW_IDENT;
-                let span = self.u32()?;
-                // The bridge checks the name right where it makes the identifier.
-                let name = self.text()?;
-                Record::Ident { span, name, raw }
+/// Reads every output record of `bytes` into `build`, checking each one first.
+pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malformed> {
+    let end = bytes.len();
+    let mut pos = 0;
+    let mut depth = 0usize;
+    while pos < end {
+        let start = pos;
+        let kind = bytes[pos];
+        let left = end - pos;
+        let built = match kind {
+            OUT_IDENT | OUT_RAW_IDENT | OUT_STRING => {
+                if left < 9 {
+                    return malformed(pos, "truncated record");
+                }
+                let span = u32_at(bytes, pos + 1);
+                let len = u32_at(bytes, pos + 5) as usize;
+                let text = pos + 9;
+                if end - text < len {
+                    return malformed(pos, "truncated record");
+                }
+                let text = &bytes[text..text + len];
+                if kind == OUT_STRING {
+                    match std::str::from_utf8(text) {
+                        Ok(value) => {
+                            pos += 9 + len;
+                            build.string(span, value)
+                        }
+                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                    }
+                } else {
+                    let raw = kind == OUT_RAW_IDENT;
+                    if !is_valid_ident(text, raw) {
+                        return malformed(pos, "invalid identifier");
+                    }
+                    match std::str::from_utf8(text) {
+                        Ok(name) => {
+                            pos += 9 + len;
+                            build.ident(span, name, raw)
+                        }
+                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                    }
+                }
             }
             OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
-                let span = self.u32()?;
-                let ch = char::from(self.u8()?);
-                if !is_punct_char(ch) {
-                    return Err(self.error("invalid punctuation character"));
+                if left < 6 {
+                    return malformed(pos, "truncated record");
                 }
-                Record::Punct {
-                    span,
-                    ch,
-                    joint: kind == OUT_PUNCT_JOINT,
+                let ch = bytes[pos + 5];
+                if !PUNCT[ch as usize] {
+                    return malformed(pos, "invalid punctuation character");
                 }
-            }
-            OUT_STRING => {
-                let span = self.u32()?;
-                let value = self.text()?;
-                Record::Str { span, value }
+                let span = u32_at(bytes, pos + 1);
+                pos += 6;
+                build.punct(span, ch as char, kind == OUT_PUNCT_JOINT)
             }
             OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => {
-                let span = self.u32()?;
+                if left < 5 {
+                    return malformed(pos, "truncated record");
+                }
                 let delim = match kind {
                     OUT_OPEN_PAREN => Delim::Paren,
                     OUT_OPEN_BRACKET => Delim::Bracket,
                     OUT_OPEN_BRACE => Delim::Brace,
                     _ => Delim::None,
                 };
-                Record::Open { span, delim }
+                let span = u32_at(bytes, pos + 1);
+                depth += 1;
+                pos += 5;
+                build.open(span, delim)
             }
-            OUT_CLOSE => Record::Close,
-            OUT_COPY => Record::Copy { id: self.u32()? },
-            _ => return Err(self.error("unknown record kind")),
+            OUT_CLOSE => {
+                if depth == 0 {
+                    return malformed(pos, "close without open");
+                }
+                depth -= 1;
+                pos += 1;
+                build.close();
+                true
+            }
+            OUT_COPY => {
+                if left < 5 {
+                    return malformed(pos, "truncated record");
+                }
+                let id = u32_at(bytes, pos + 1);
+                pos += 5;
+                if !build.copy(id) {
+                    return malformed(start, "copy of an unknown token");
+                }
+                true
+            }
+            _ => return malformed(pos, "unknown record kind"),
         };
-        Ok(Some(record))
-    }
-
-    fn take(&mut self, n: usize) -> Result<&'a [u8], Malformed> {
-        if self.bytes.len() - self.pos < n {
-            return Err(self.error("truncated record"));
+        if !built {
+            // A span is all a builder can refuse in the other records.
+            return malformed(start, "unknown span");
         }
-        let bytes = &self.bytes[self.pos..self.pos + n];
-        self.pos += n;
-        Ok(bytes)
     }
-
-    // The fixed-size reads index the buffer directly rather than through a sub-slice, which
-    // costs several calls per read unoptimised.
-
-    fn u8(&mut self) -> Result<u8, Malformed> {
-        if self.pos >= self.bytes.len() {
-            return Err(self.error("truncated record"));
-        }
-        let b = self.bytes[self.pos];
-        self.pos += 1;
-        Ok(b)
+    if depth != 0 {
+        return malformed(end, "group left open");
     }
-
-    fn u32(&mut self) -> Result<u32, Malformed> {
-        if self.bytes.len() - self.pos < 4 {
-            return Err(self.error("truncated record"));
-        }
-        let b = self.bytes;
-        let p = self.pos;
-        self.pos += 4;
-        Ok(
-            b[p] as u32
-                | (b[p + 1] as u32) << 8
-                | (b[p + 2] as u32) << 16
-                | (b[p + 3] as u32) << 24,
-        )
-    }
-
-    fn text(&mut self) -> Result<&'a str, Malformed> {
-        let len = self.u32()? as usize;
-        let bytes = self.take(len)?;
-        std::str::from_utf8(bytes).map_err(|_| self.error("text is not UTF-8"))
-    }
+    Ok(())
 }
 
+/// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
+/// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
+/// time against a table. A name with other characters has passed the engine's own identifier
+/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
+fn is_valid_ident(name: &[u8], raw: bool) -> bool {
+    if name.is_empty() || !IDENT_START[name[0] as usize] {
+        return false;
+    }
+    let mut i = 1;
+    while i < name.len() {
+        if !IDENT_CONTINUE[name[i] as usize] {
+            return false;
+        }
+        i += 1;
+    }
+    !raw || !matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self")
+}
+
+/// The bytes an identifier may start with: ASCII letters, `_`, and every byte of a non-ASCII
+/// character.
+static IDENT_START: [bool; 256] = byte_table(
+    b"_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    true,
+);
+
+/// The bytes that may follow the first character of an identifier: those above and ASCII digits.
+static IDENT_CONTINUE: [bool; 256] = byte_table(
+    b"_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+    true,
+);
+
 /// The punctuation characters `proc_macro::Punct::new` accepts.
-fn is_punct_char(ch: char) -> bool {
-    matches!(
-        ch,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
+static PUNCT: [bool; 256] = byte_table(b"=<>!~+-*/%^&|@.,;:#$?'", false);
+
+/// A table of the ASCII bytes in `members`, and of every byte from 0x80 when `non_ascii`.
+const fn byte_table(members: &[u8], non_ascii: bool) -> [bool; 256] {
+    let mut table = [false; 256];
+    let mut i = 0;
+    while i < members.len() {
+        table[members[i] as usize] = true;
+        i += 1;
+    }
+    let mut b = 0x80;
+    while non_ascii && b < 256 {
+        table[b] = true;
+        b += 1;
+    }
+    table
 }
 
 #[cfg(test)]
 mod tests {
     use super::*;
 
-    fn all(bytes: &[u8]) -> Result<Vec<Record<'_>>, Malformed> {
-        let mut records = Records::new(bytes);
-        let mut out = Vec::new();
-        while let Some(r) = records.next_record()? {
-            out.push(r);
+    /// Records every call as text, and refuses the span and token ids it is told to.
+    #[derive(Default)]
+    struct Log {
+        calls: Vec<String>,
+        unknown: Vec<u32>,
+    }
+
+    impl Log {
+        fn add(&mut self, call: String, id: u32) -> bool {
+            self.calls.push(call);
+            !self.unknown.contains(&id)
         }
-        Ok(out)
+    }
+
+    impl Build for Log {
+        fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool {
+            self.add(format!("ident {} {} raw={}", span, name, raw), span)
+        }
+        fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool {
+            self.add(format!("punct {} {} joint={}", span, ch, joint), span)
+        }
+        fn string(&mut self, span: u32, value: &str) -> bool {
+            self.add(format!("string {} {:?}", span, value), span)
+        }
+        fn open(&mut self, span: u32, delim: Delim) -> bool {
+            self.add(format!("open {} {:?}", span, delim), span)
+        }
+        fn close(&mut self) {
+            self.calls.push("close".to_string());
+        }
+        fn copy(&mut self, id: u32) -> bool {
+            self.add(format!("copy {}", id), id)
+        }
+    }
+
+    fn read(bytes: &[u8], unknown: &[u32]) -> Result<Vec<String>, Malformed> {
+        let mut log = Log {
+            unknown: unknown.to_vec(),
+            ..Log::default()
+        };
+        read_output(bytes, &mut log).map(|()| log.calls)
     }
 
     #[test]
@@ -247,70 +333,173 @@ mod tests {
         b.extend_from_slice(b"match");
         b.extend_from_slice(&[OUT_PUNCT_JOINT, 9, 0, 0, 0, b':']);
         b.extend_from_slice(&[OUT_OPEN_BRACE, 0x10, 0x20, 0, 0]);
+        b.extend_from_slice(&[OUT_OPEN_NONE, 0, 0, 0, 0, OUT_CLOSE]);
         b.extend_from_slice(&[OUT_STRING, 0, 0, 0, 0, 4, 0, 0, 0]);
         b.extend_from_slice("a\"é".as_bytes());
         b.extend_from_slice(&[OUT_CLOSE, OUT_COPY, 7, 0, 0, 0]);
+        b.extend_from_slice(&[OUT_IDENT, 0, 0, 0, 0, 7, 0, 0, 0]);
+        b.extend_from_slice("größe".as_bytes());
         assert_eq!(
-            all(&b).unwrap(),
-            vec![
-                Record::Ident {
-                    span: 4,
-                    name: "foo",
-                    raw: false
-                },
-                Record::Ident {
-                    span: 0,
-                    name: "match",
-                    raw: true
-                },
-                Record::Punct {
-                    span: 9,
-                    ch: ':',
-                    joint: true
-                },
-                Record::Open {
-                    span: 0x2010,
-                    delim: Delim::Brace
-                },
-                Record::Str {
-                    span: 0,
-                    value: "a\"é"
-                },
-                Record::Close,
-                Record::Copy { id: 7 },
+            read(&b, &[]).unwrap(),
+            [
+                "ident 4 foo raw=false",
+                "ident 0 match raw=true",
+                "punct 9 : joint=true",
+                "open 8208 Brace",
+                "open 0 None",
+                "close",
+                "string 0 \"a\\\"é\"",
+                "close",
+                "copy 7",
+                "ident 0 größe raw=false",
             ]
         );
     }
 
     #[test]
     fn refuses_malformed_buffers() {
-        let cases: &[(&[u8], &str)] = &[
-            (&[11], "unknown record kind"),
-            (&[OUT_COPY, 1, 0], "truncated record"),
+        let cases: &[(&[u8], &str, usize)] = &[
+            (&[11], "unknown record kind", 0),
+            (&[OUT_COPY, 1, 0], "truncated record", 0),
+            (&[OUT_OPEN_PAREN, 0, 0, 0], "truncated record", 0),
+            (&[OUT_PUNCT_JOINT, 0, 0, 0, 0], "truncated record", 0),
+            (&[OUT_STRING, 0, 0, 0, 0, 1, 0, 0], "truncated record", 0),
             (
                 &[OUT_IDENT, 0, 0, 0, 0, 9, 0, 0, 0, b'x'],
                 "truncated record",
+                0,
             ),
             (
                 &[OUT_IDENT, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff],
                 "truncated record",
+                0,
             ),
             (
                 &[OUT_STRING, 0, 0, 0, 0, 1, 0, 0, 0, 0xff],
                 "text is not UTF-8",
+                0,
+            ),
+            (
+                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'a', 0xff],
+                "text is not UTF-8",
+                0,
             ),
             (
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'a'],
                 "invalid punctuation character",
+                0,
             ),
             (
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'"'],
                 "invalid punctuation character",
+                0,
+            ),
+            (&[OUT_CLOSE], "close without open", 0),
+            (
+                &[OUT_OPEN_PAREN, 0, 0, 0, 0, OUT_CLOSE, OUT_CLOSE],
+                "close without open",
+                6,
+            ),
+            (
+                &[
+                    OUT_OPEN_BRACE,
+                    0,
+                    0,
+                    0,
+                    0,
+                    OUT_OPEN_PAREN,
+                    0,
+                    0,
+                    0,
+                    0,
+                    OUT_CLOSE,
+                ],
+                "group left open",
+                11,
             ),
         ];
-        for (bytes, what) in cases {
-            let err = all(bytes).expect_err(&format!("{:?} was accepted", bytes));
-            assert_eq!(err.what, *what, "{:?}", bytes);
+        for &(bytes, what, at) in cases {
+            let err = read(bytes, &[]).expect_err(&format!("{:?} was accepted", bytes));
+            assert_eq!(err, Malformed { at, what }, "{:?}", bytes);
         }
+    }
+
+    #[test]
+    fn refuses_what_the_builder_does_not_know_at_its_record() {
+        let mut b = vec![OUT_PUNCT_ALONE, 0, 0, 0, 0, b'#'];
+        let at = b.len();
+        b.extend_from_slice(&[OUT_IDENT, 99, 0, 0, 0, 1, 0, 0, 0, b'x']);
+        assert_eq!(
+            read(&b, &[99]),
+            Err(Malformed {
+                at,
+                what: "unknown span"
+            })
+        );
+        let cases: &[(&[u8], &str)] = &[
+            (&[OUT_PUNCT_ALONE, 99, 0, 0, 0, b'#'], "unknown span"),
+            (&[OUT_STRING, 99, 0, 0, 0, 1, 0, 0, 0, b'x'], "unknown span"),
+            (&[OUT_OPEN_BRACE, 99, 0, 0, 0, OUT_CLOSE], "unknown span"),
+            (&[OUT_COPY, 99, 0, 0, 0], "copy of an unknown token"),
+        ];
+        for &(bytes, what) in cases {
+            assert_eq!(
+                read(bytes, &[99]),
+                Err(Malformed { at: 0, what }),
+                "{:?}",
+                bytes
+            );
+        }
+    }
+
+    #[test]
+    fn screens_identifiers_as_rustc_would() {
+        let cases = [
+            ("_", false, true),
+            ("self", false, true),
+            ("_impl_x9", false, true),
+            ("größe", false, true),
+            ("a中", false, true),
+            ("match", true, true),
+            ("", false, false),
+            ("r#match", false, false),
+            ("9a", false, false),
+            ("a-", false, false),
+            ("a b", false, false),
+            ("a\0", false, false),
+            ("Self", true, false),
+            ("self", true, false),
+            ("crate", true, false),
+            ("_", true, false),
+        ];
+        for (name, raw, valid) in cases {
+            assert_eq!(
+                is_valid_ident(name.as_bytes(), raw),
+                valid,
+                "{:?} raw={}",
+                name,
+                raw
+            );
+        }
+    }
+
+    #[test]
+    fn text_records_take_their_length_and_raw_kind_at_the_end() {
+        let mut out = vec![0xaa];
+        let start = begin_text_record(&mut out, IN_IDENT, 0x0102);
+        out.extend_from_slice(b"r#match");
+        end_text_record(&mut out, start).unwrap();
+        let start = begin_text_record(&mut out, IN_LITERAL, 3);
+        out.extend_from_slice(b"r#\"x\"#");
+        end_text_record(&mut out, start).unwrap();
+        let start = begin_text_record(&mut out, IN_IDENT, 4);
+        out.extend_from_slice(b"r");
+        end_text_record(&mut out, start).unwrap();
+        let mut expected = vec![0xaa, IN_RAW_IDENT, 2, 1, 0, 0, 5, 0, 0, 0];
+        expected.extend_from_slice(b"match");
+        expected.extend_from_slice(&[IN_LITERAL, 3, 0, 0, 0, 6, 0, 0, 0]);
+        expected.extend_from_slice(b"r#\"x\"#");
+        expected.extend_from_slice(&[IN_IDENT, 4, 0, 0, 0, 1, 0, 0, 0, b'r']);
+        assert_eq!(out, expected);
     }
 }
