@@ -14,7 +14,7 @@ use std::ptr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-use crate::wire::{self, Delim, Malformed, TooLarge};
+use crate::wire::{self, Delim, Malformed, RecordWriter, TooLarge};
 
 #[derive(Clone, Copy)]
 pub enum Macro {
@@ -63,9 +63,8 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let mut bridge = Bridge::default();
     let args_ids = bridge.add_level(args).map_err(|_| TOO_LARGE)?;
     let item_ids = bridge.add_level(item).map_err(|_| TOO_LARGE)?;
-    // Sized for records of a few bytes of text, so most calls encode without growing them.
-    let mut args_bytes = Vec::with_capacity(args_ids.len() * 12);
-    let mut item_bytes = Vec::with_capacity(item_ids.len() * 12);
+    let mut args_bytes = RecordWriter::default();
+    let mut item_bytes = RecordWriter::default();
     bridge
         .encode(args_ids, &mut args_bytes)
         .map_err(|_| TOO_LARGE)?;
@@ -87,8 +86,8 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let status = unsafe {
         morvith_expand(
             kind,
-            slice(&args_bytes),
-            slice(&item_bytes),
+            slice(args_bytes.bytes()),
+            slice(item_bytes.bytes()),
             load_group,
             &mut bridge as *mut Bridge as *mut c_void,
             &mut out.0,
@@ -148,7 +147,7 @@ struct Bridge {
     contents: Vec<u32>,
     /// The ids of each level handed over, so loading a group again repeats its ids.
     levels: Vec<Range<u32>>,
-    level: Vec<u8>,
+    level: RecordWriter,
 }
 
 impl Bridge {
@@ -167,27 +166,24 @@ impl Bridge {
         Ok(ids)
     }
 
-    fn encode(&self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
+    fn encode(&self, ids: Range<u32>, out: &mut RecordWriter) -> Result<(), TooLarge> {
         // Plain indexing into a slice: no iterator call per tree unoptimised.
         let trees = &self.trees[..];
         let mut id = ids.start;
         while id < ids.end {
             match &trees[id as usize] {
                 TokenTree::Ident(ident) => {
-                    let start = wire::begin_text_record(out, wire::IN_IDENT, id);
+                    let at = out.begin_text(wire::IN_IDENT, id);
                     write_text(out, ident);
-                    wire::end_text_record(out, start)?;
+                    out.end_text(at)?;
                 }
-                TokenTree::Punct(punct) => wire::put_punct_record(
-                    out,
-                    punct.spacing() == Spacing::Joint,
-                    id,
-                    punct.as_char(),
-                ),
+                TokenTree::Punct(punct) => {
+                    out.punct(punct.spacing() == Spacing::Joint, id, punct.as_char())
+                }
                 TokenTree::Literal(literal) => {
-                    let start = wire::begin_text_record(out, wire::IN_LITERAL, id);
+                    let at = out.begin_text(wire::IN_LITERAL, id);
                     write_text(out, literal);
-                    wire::end_text_record(out, start)?;
+                    out.end_text(at)?;
                 }
                 TokenTree::Group(group) => {
                     let kind = match group.delimiter() {
@@ -196,7 +192,7 @@ impl Bridge {
                         Delimiter::Brace => wire::IN_GROUP_BRACE,
                         Delimiter::None => wire::IN_GROUP_NONE,
                     };
-                    wire::put_group_record(out, kind, id);
+                    out.group(kind, id);
                 }
             }
             id += 1;
@@ -360,20 +356,10 @@ impl wire::Build for Output<'_> {
     }
 }
 
-/// Appends the token's text as the compiler prints it.
-fn write_text<T: fmt::Display>(out: &mut Vec<u8>, token: &T) {
-    // Writing into a vector cannot fail.
-    let _ = write!(ByteWriter(out), "{}", token);
-}
-
-/// Lets `write!` append to a byte vector, so a token's text goes straight into its record.
-struct ByteWriter<'a>(&'a mut Vec<u8>);
-
-impl Write for ByteWriter<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        self.0.extend_from_slice(s.as_bytes());
-        Ok(())
-    }
+/// Appends the token's text as the compiler prints it to the record begun.
+fn write_text<T: fmt::Display>(out: &mut RecordWriter, token: &T) {
+    // Writing into a record cannot fail.
+    let _ = write!(out, "{}", token);
 }
 
 /// The engine's callback: encodes one group level on demand.
@@ -393,7 +379,7 @@ extern "C" fn load_group(
     match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id, max_trees))) {
         Ok(true) => {
             // SAFETY: `out` is the engine's slot; the level stays untouched until the next call.
-            unsafe { *out = slice(&bridge.level) };
+            unsafe { *out = slice(bridge.level.bytes()) };
             0
         }
         _ => -1,

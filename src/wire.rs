@@ -42,49 +42,113 @@ pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
 #[derive(Debug)]
 pub struct TooLarge;
 
-/// Starts a record whose text the caller appends next (an identifier or a literal as the
-/// compiler prints it); [`end_text_record`] fills in its length. Returns where the record starts.
-pub fn begin_text_record(out: &mut Vec<u8>, kind: u8, id: u32) -> usize {
-    let start = out.len();
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    out.extend_from_slice(&[kind, i0, i1, i2, i3, 0, 0, 0, 0]);
-    start
+/// Input records of one level, written by index into a zero-filled buffer that only grows: a
+/// record costs a few stores, where `Vec::extend_from_slice` would cost a chain of calls and
+/// debug checks per record unoptimised. Reused from level to level.
+#[derive(Default)]
+pub struct RecordWriter {
+    /// Zero-filled up to its length; the records are the first `used` bytes.
+    buf: Vec<u8>,
+    used: usize,
 }
 
-/// Completes the record begun at `start`. An identifier printed as `r#name` becomes a raw
-/// identifier record of `name`.
-pub fn end_text_record(out: &mut Vec<u8>, start: usize) -> Result<(), TooLarge> {
-    let record = &mut out[start..];
-    if record[0] == IN_IDENT && record.len() > 11 && record[9] == b'r' && record[10] == b'#' {
-        record[0] = IN_RAW_IDENT;
-        out.drain(start + 9..start + 11);
-        return end_text_record(out, start);
+impl RecordWriter {
+    pub fn clear(&mut self) {
+        self.used = 0;
     }
-    let len = record.len() - 9;
-    if len > u32::MAX as usize {
-        return Err(TooLarge);
+
+    pub fn bytes(&self) -> &[u8] {
+        &self.buf[..self.used]
     }
-    record[5] = len as u8;
-    record[6] = (len >> 8) as u8;
-    record[7] = (len >> 16) as u8;
-    record[8] = (len >> 24) as u8;
-    Ok(())
+
+    /// The buffer with at least `n` bytes free after `used`.
+    fn room(&mut self, n: usize) -> &mut [u8] {
+        if self.buf.len() - self.used < n {
+            // A zeroed allocation and one copy: `resize` fills a byte at a time unoptimised.
+            let mut grown = vec![0; (self.used + n).max(2 * self.buf.len()).max(256)];
+            grown[..self.used].copy_from_slice(&self.buf[..self.used]);
+            self.buf = grown;
+        }
+        &mut self.buf[..]
+    }
+
+    /// Writes the kind and id that start every record, with `more` bytes of room after them.
+    fn head(&mut self, kind: u8, id: u32, more: usize) -> usize {
+        let at = self.used;
+        let b = self.room(5 + more);
+        b[at] = kind;
+        b[at + 1] = id as u8;
+        b[at + 2] = (id >> 8) as u8;
+        b[at + 3] = (id >> 16) as u8;
+        b[at + 4] = (id >> 24) as u8;
+        self.used = at + 5;
+        at
+    }
+
+    pub fn punct(&mut self, joint: bool, id: u32, ch: char) {
+        let kind = if joint {
+            IN_PUNCT_JOINT
+        } else {
+            IN_PUNCT_ALONE
+        };
+        let at = self.head(kind, id, 1);
+        // Punctuation characters are ASCII.
+        self.buf[at + 5] = ch as u8;
+        self.used = at + 6;
+    }
+
+    pub fn group(&mut self, kind: u8, id: u32) {
+        self.head(kind, id, 0);
+    }
+
+    /// Starts a record whose text the caller writes next through `fmt::Write` (an identifier or
+    /// a literal as the compiler prints it); [`RecordWriter::end_text`] fills in its length.
+    pub fn begin_text(&mut self, kind: u8, id: u32) -> usize {
+        let at = self.head(kind, id, 4);
+        self.used = at + 9;
+        at
+    }
+
+    /// Completes the text record begun at `at`. An identifier printed as `r#name` becomes a raw
+    /// identifier record of `name`.
+    pub fn end_text(&mut self, at: usize) -> Result<(), TooLarge> {
+        let text = at + 9;
+        let b = &mut self.buf[..];
+        if b[at] == IN_IDENT && self.used - text > 2 && b[text] == b'r' && b[text + 1] == b'#' {
+            b[at] = IN_RAW_IDENT;
+            b.copy_within(text + 2..self.used, text);
+            self.used -= 2;
+        }
+        let len = self.used - text;
+        if len > u32::MAX as usize {
+            return Err(TooLarge);
+        }
+        b[at + 5] = len as u8;
+        b[at + 6] = (len >> 8) as u8;
+        b[at + 7] = (len >> 16) as u8;
+        b[at + 8] = (len >> 24) as u8;
+        Ok(())
+    }
 }
 
-pub fn put_punct_record(out: &mut Vec<u8>, joint: bool, id: u32, ch: char) {
-    let kind = if joint {
-        IN_PUNCT_JOINT
-    } else {
-        IN_PUNCT_ALONE
-    };
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    // Punctuation characters are ASCII.
-    out.extend_from_slice(&[kind, i0, i1, i2, i3, ch as u8]);
-}
-
-pub fn put_group_record(out: &mut Vec<u8>, kind: u8, id: u32) {
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    out.extend_from_slice(&[kind, i0, i1, i2, i3]);
+impl std::fmt::Write for RecordWriter {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        let s = s.as_bytes();
+        let at = self.used;
+        let b = self.room(s.len());
+        // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
+        if s.len() <= 16 {
+            let mut i = 0;
+            while i < s.len() {
+                b[at + i] = s[i];
+                i += 1;
+            }
+        } else {
+            b[at..at + s.len()].copy_from_slice(s);
+        }
+        self.used = at + s.len();
+        Ok(())
+    }
 }
 
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -484,22 +548,38 @@ mod tests {
     }
 
     #[test]
-    fn text_records_take_their_length_and_raw_kind_at_the_end() {
-        let mut out = vec![0xaa];
-        let start = begin_text_record(&mut out, IN_IDENT, 0x0102);
-        out.extend_from_slice(b"r#match");
-        end_text_record(&mut out, start).unwrap();
-        let start = begin_text_record(&mut out, IN_LITERAL, 3);
-        out.extend_from_slice(b"r#\"x\"#");
-        end_text_record(&mut out, start).unwrap();
-        let start = begin_text_record(&mut out, IN_IDENT, 4);
-        out.extend_from_slice(b"r");
-        end_text_record(&mut out, start).unwrap();
-        let mut expected = vec![0xaa, IN_RAW_IDENT, 2, 1, 0, 0, 5, 0, 0, 0];
+    fn writes_input_records_across_growth() {
+        use std::fmt::Write;
+        let mut w = RecordWriter::default();
+        let long = "x".repeat(300);
+        let at = w.begin_text(IN_IDENT, 0x0102);
+        w.write_str("r#").unwrap();
+        w.write_str("match").unwrap();
+        w.end_text(at).unwrap();
+        w.punct(true, 7, '\'');
+        w.group(IN_GROUP_BRACE, 8);
+        let at = w.begin_text(IN_LITERAL, 3);
+        w.write_str("r#\"x\"#").unwrap();
+        w.end_text(at).unwrap();
+        let at = w.begin_text(IN_IDENT, 4);
+        w.write_str("r").unwrap();
+        w.end_text(at).unwrap();
+        let at = w.begin_text(IN_IDENT, 5);
+        w.write_str(&long).unwrap();
+        w.end_text(at).unwrap();
+        let mut expected = vec![IN_RAW_IDENT, 2, 1, 0, 0, 5, 0, 0, 0];
         expected.extend_from_slice(b"match");
+        expected.extend_from_slice(&[IN_PUNCT_JOINT, 7, 0, 0, 0, b'\'']);
+        expected.extend_from_slice(&[IN_GROUP_BRACE, 8, 0, 0, 0]);
         expected.extend_from_slice(&[IN_LITERAL, 3, 0, 0, 0, 6, 0, 0, 0]);
         expected.extend_from_slice(b"r#\"x\"#");
         expected.extend_from_slice(&[IN_IDENT, 4, 0, 0, 0, 1, 0, 0, 0, b'r']);
-        assert_eq!(out, expected);
+        expected.extend_from_slice(&[IN_IDENT, 5, 0, 0, 0, 44, 1, 0, 0]);
+        expected.extend_from_slice(long.as_bytes());
+        assert_eq!(w.bytes(), &expected[..]);
+        // A level written after clearing leaves no trace of the longer one before it.
+        w.clear();
+        w.group(IN_GROUP_PAREN, 9);
+        assert_eq!(w.bytes(), &[IN_GROUP_PAREN, 9, 0, 0, 0]);
     }
 }
