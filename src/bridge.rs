@@ -143,7 +143,8 @@ impl Drop for EngineBuffer {
 #[derive(Default)]
 struct Bridge {
     trees: Vec<TokenTree>,
-    /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded.
+    /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded
+    /// (and for the zeros past the last tree).
     contents: Vec<u32>,
     /// The ids of each level handed over, so loading a group again repeats its ids.
     levels: Vec<Range<u32>>,
@@ -159,7 +160,7 @@ impl Bridge {
             self.trees.truncate(first);
             return Err(TooLarge);
         }
-        self.contents.resize(self.trees.len(), 0);
+        wire::grow_zeroed(&mut self.contents, self.trees.len());
         // Both bounds are at most ID_LIMIT, so they fit in a u32.
         let ids = first as u32..self.trees.len() as u32;
         self.levels.push(ids.clone());
@@ -205,9 +206,11 @@ impl Bridge {
     /// over no less), but only the trees asked for are encoded.
     fn load(&mut self, id: u32, max_trees: u32) -> bool {
         let index = id as usize;
-        let ids = match self.contents.get(index) {
-            None => return false,
-            Some(&0) => {
+        if index >= self.trees.len() {
+            return false;
+        }
+        let ids = match self.contents[index] {
+            0 => {
                 let stream = match &self.trees[index] {
                     TokenTree::Group(group) => group.stream(),
                     _ => return false,
@@ -221,7 +224,7 @@ impl Bridge {
                     Err(TooLarge) => return false,
                 }
             }
-            Some(&level) => self.levels[level as usize - 1].clone(),
+            level => self.levels[level as usize - 1].clone(),
         };
         let ids = ids.start..ids.end.min(ids.start.saturating_add(max_trees));
         let mut level = std::mem::take(&mut self.level);

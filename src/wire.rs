@@ -64,10 +64,7 @@ impl RecordWriter {
     /// The buffer with at least `n` bytes free after `used`.
     fn room(&mut self, n: usize) -> &mut [u8] {
         if self.buf.len() - self.used < n {
-            // A zeroed allocation and one copy: `resize` fills a byte at a time unoptimised.
-            let mut grown = vec![0; (self.used + n).max(2 * self.buf.len()).max(256)];
-            grown[..self.used].copy_from_slice(&self.buf[..self.used]);
-            self.buf = grown;
+            grow_zeroed(&mut self.buf, (self.used + n).max(256));
         }
         &mut self.buf[..]
     }
@@ -128,6 +125,16 @@ impl RecordWriter {
         b[at + 7] = (len >> 16) as u8;
         b[at + 8] = (len >> 24) as u8;
         Ok(())
+    }
+}
+
+/// Lengthens `v` to at least `len` (and at least double), the new elements zero. A zeroed
+/// allocation and one copy: `Vec::resize` fills an element at a time unoptimised.
+pub fn grow_zeroed<T: Copy + Default>(v: &mut Vec<T>, len: usize) {
+    if v.len() < len {
+        let mut grown = vec![T::default(); len.max(2 * v.len())];
+        grown[..v.len()].copy_from_slice(v);
+        *v = grown;
     }
 }
 
