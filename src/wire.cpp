@@ -220,17 +220,37 @@ struct Layout {
   std::vector<uint32_t> partner;
 };
 
-// Writes the records of `records` at the end of `bytes`.
-void encode_records(const std::vector<OutToken>& records, std::string& bytes, Layout& layout) {
-  size_t size = 0;
-  size_t opens = 0;
-  for (const OutToken& t : records) {
-    size += record_size(t);
-    opens += t.kind == OutToken::Kind::Open;
+// Writes the record of `t` at `p`, which has room for it; returns its end.
+inline char* put_record(char* p, const OutToken& t) {
+  switch (t.kind) {
+    case OutToken::Kind::Ident:
+      p = put_u8(p, t.raw ? MV_OUT_RAW_IDENT : MV_OUT_IDENT);
+      p = put_u32(p, t.span);
+      return put_text(p, t.text);
+    case OutToken::Kind::Punct:
+      p = put_u8(p, t.spacing == Spacing::Joint ? MV_OUT_PUNCT_JOINT : MV_OUT_PUNCT_ALONE);
+      p = put_u32(p, t.span);
+      return put_u8(p, static_cast<uint8_t>(t.ch));
+    case OutToken::Kind::StringLit:
+      p = put_u8(p, MV_OUT_STRING);
+      p = put_u32(p, t.span);
+      return put_text(p, t.text);
+    case OutToken::Kind::Open:
+      p = put_u8(p, open_kind(t.delimiter));
+      return put_u32(p, t.span);
+    case OutToken::Kind::Close:
+      return put_u8(p, MV_OUT_CLOSE);
+    case OutToken::Kind::Copy:
+      p = put_u8(p, MV_OUT_COPY);
+      return put_u32(p, t.id);
   }
-  layout.opens.reserve(opens);
-  const size_t start = bytes.size();
-  bytes.resize(start + size);
+  return p;
+}
+
+// Writes the records of `records` at the end of `bytes`, which has `size` bytes of room for them
+// after `start`, noting their layout.
+void encode_records(const std::vector<OutToken>& records, std::string& bytes, size_t start,
+                    Layout& layout) {
   char* const base = bytes.data();
   char* p = base + start;
   layout.offsets.resize(records.size() + 1);
@@ -239,39 +259,15 @@ void encode_records(const std::vector<OutToken>& records, std::string& bytes, La
   for (uint32_t i = 0; i < records.size(); ++i) {
     const OutToken& t = records[i];
     layout.offsets[i] = static_cast<size_t>(p - base);
-    switch (t.kind) {
-      case OutToken::Kind::Ident:
-        p = put_u8(p, t.raw ? MV_OUT_RAW_IDENT : MV_OUT_IDENT);
-        p = put_u32(p, t.span);
-        p = put_text(p, t.text);
-        break;
-      case OutToken::Kind::Punct:
-        p = put_u8(p, t.spacing == Spacing::Joint ? MV_OUT_PUNCT_JOINT : MV_OUT_PUNCT_ALONE);
-        p = put_u32(p, t.span);
-        p = put_u8(p, static_cast<uint8_t>(t.ch));
-        break;
-      case OutToken::Kind::StringLit:
-        p = put_u8(p, MV_OUT_STRING);
-        p = put_u32(p, t.span);
-        p = put_text(p, t.text);
-        break;
-      case OutToken::Kind::Open:
-        p = put_u8(p, open_kind(t.delimiter));
-        p = put_u32(p, t.span);
-        layout.opens.push_back(i);
-        open.push_back(i);
-        break;
-      case OutToken::Kind::Close:
-        p = put_u8(p, MV_OUT_CLOSE);
-        MV_CHECK(!open.empty(), "a close record without its open");
-        layout.partner[i] = open.back();
-        layout.partner[open.back()] = i;
-        open.pop_back();
-        break;
-      case OutToken::Kind::Copy:
-        p = put_u8(p, MV_OUT_COPY);
-        p = put_u32(p, t.id);
-        break;
+    p = put_record(p, t);
+    if (t.kind == OutToken::Kind::Open) {
+      layout.opens.push_back(i);
+      open.push_back(i);
+    } else if (t.kind == OutToken::Kind::Close) {
+      MV_CHECK(!open.empty(), "a close record without its open");
+      layout.partner[i] = open.back();
+      layout.partner[open.back()] = i;
+      open.pop_back();
     }
   }
   MV_CHECK(open.empty(), "an open record without its close");
@@ -281,6 +277,9 @@ void encode_records(const std::vector<OutToken>& records, std::string& bytes, La
 // Groups whose records take more bytes than this are not looked for again: recurring groups are
 // small (attributes, argument lists), and the bound keeps the search linear in the output.
 constexpr size_t kMaxSharedGroupBytes = 1024;
+// Below this many groups (one function's expansion has about 7) the search costs more than the
+// few repeats it could find save: measured on the expansion benchmark.
+constexpr size_t kMinGroupsToShare = 16;
 
 // The first group of each distinct record text, by open record: open addressing over the texts'
 // hashes, sized for every group, so finding one costs no allocation.
@@ -384,9 +383,22 @@ void share_repeated_groups(std::string& bytes, size_t start, const Layout& layou
 }  // namespace
 
 void encode_output(const syntax::OutStream& stream, std::string& bytes) {
+  size_t size = 0;
+  size_t opens = 0;
+  for (const OutToken& t : stream.records) {
+    size += record_size(t);
+    opens += t.kind == OutToken::Kind::Open;
+  }
   const size_t start = bytes.size();
+  bytes.resize(start + size);
+  if (opens < kMinGroupsToShare) {
+    char* p = bytes.data() + start;
+    for (const OutToken& t : stream.records) p = put_record(p, t);
+    return;
+  }
   Layout layout;
-  encode_records(stream.records, bytes, layout);
+  layout.opens.reserve(opens);
+  encode_records(stream.records, bytes, start, layout);
   share_repeated_groups(bytes, start, layout);
 }
 
