@@ -2,9 +2,9 @@
 //! unit tested: input records are written here, output records are read here with every read
 //! bounds-checked, so a malformed buffer is an error value and never a panic.
 //!
-//! The bridge runs unoptimised in a user's dev profile, where every call per token counts: a
-//! record's fixed part is written in one append, and the output is read by one loop that checks
-//! a record's length once and then indexes the buffer directly.
+//! The bridge runs unoptimised in a user's dev profile, where every call per token counts: input
+//! records are stored by index into a reused buffer, and the output is read by one loop that
+//! checks a record's length once and then indexes the buffer directly.
 
 // Input record kinds (MV_IN_*).
 pub const IN_IDENT: u8 = 0;
