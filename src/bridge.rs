@@ -14,7 +14,7 @@ use std::ptr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-use crate::wire::{self, Delim, Malformed, Record, Records, TooLarge};
+use crate::wire::{self, Delim, Malformed, RecordWriter, TooLarge};
 
 #[derive(Clone, Copy)]
 pub enum Macro {
@@ -63,9 +63,8 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let mut bridge = Bridge::default();
     let args_ids = bridge.add_level(args).map_err(|_| TOO_LARGE)?;
     let item_ids = bridge.add_level(item).map_err(|_| TOO_LARGE)?;
-    // Sized for records of a few bytes of text, so most calls encode without growing them.
-    let mut args_bytes = Vec::with_capacity(args_ids.len() * 12);
-    let mut item_bytes = Vec::with_capacity(item_ids.len() * 12);
+    let mut args_bytes = RecordWriter::default();
+    let mut item_bytes = RecordWriter::default();
     bridge
         .encode(args_ids, &mut args_bytes)
         .map_err(|_| TOO_LARGE)?;
@@ -87,8 +86,8 @@ fn run(which: Macro, args: TokenStream, item: TokenStream) -> Result<TokenStream
     let status = unsafe {
         morvith_expand(
             kind,
-            slice(&args_bytes),
-            slice(&item_bytes),
+            slice(args_bytes.bytes()),
+            slice(item_bytes.bytes()),
             load_group,
             &mut bridge as *mut Bridge as *mut c_void,
             &mut out.0,
@@ -140,17 +139,16 @@ impl Drop for EngineBuffer {
 
 /// The state of one call: every input tree under its id, and the records of the last group
 /// level handed to the engine. Per token it only stores the tree and, on encoding, writes its
-/// record: no hashing and no allocation of its own (texts go through one reused buffer).
+/// record: no hashing and no allocation of its own (texts are printed straight into the record).
 #[derive(Default)]
 struct Bridge {
     trees: Vec<TokenTree>,
-    /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded.
+    /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded
+    /// (and for the zeros past the last tree).
     contents: Vec<u32>,
     /// The ids of each level handed over, so loading a group again repeats its ids.
     levels: Vec<Range<u32>>,
-    level: Vec<u8>,
-    /// Scratch for the text of one identifier or literal.
-    text: String,
+    level: RecordWriter,
 }
 
 impl Bridge {
@@ -162,33 +160,31 @@ impl Bridge {
             self.trees.truncate(first);
             return Err(TooLarge);
         }
-        self.contents.resize(self.trees.len(), 0);
+        wire::grow_zeroed(&mut self.contents, self.trees.len());
         // Both bounds are at most ID_LIMIT, so they fit in a u32.
         let ids = first as u32..self.trees.len() as u32;
         self.levels.push(ids.clone());
         Ok(ids)
     }
 
-    fn encode(&mut self, ids: Range<u32>, out: &mut Vec<u8>) -> Result<(), TooLarge> {
-        let text = &mut self.text;
-        for id in ids {
-            match &self.trees[id as usize] {
+    fn encode(&self, ids: Range<u32>, out: &mut RecordWriter) -> Result<(), TooLarge> {
+        // Plain indexing into a slice: no iterator call per tree unoptimised.
+        let trees = &self.trees[..];
+        let mut id = ids.start;
+        while id < ids.end {
+            match &trees[id as usize] {
                 TokenTree::Ident(ident) => {
-                    write_text(text, ident);
-                    match text.strip_prefix("r#") {
-                        Some(name) => wire::put_text_record(out, wire::IN_RAW_IDENT, id, name)?,
-                        None => wire::put_text_record(out, wire::IN_IDENT, id, text)?,
-                    }
+                    let at = out.begin_text(wire::IN_IDENT, id);
+                    write_text(out, ident);
+                    out.end_text(at)?;
                 }
-                TokenTree::Punct(punct) => wire::put_punct_record(
-                    out,
-                    punct.spacing() == Spacing::Joint,
-                    id,
-                    punct.as_char(),
-                ),
+                TokenTree::Punct(punct) => {
+                    out.punct(punct.spacing() == Spacing::Joint, id, punct.as_char())
+                }
                 TokenTree::Literal(literal) => {
-                    write_text(text, literal);
-                    wire::put_text_record(out, wire::IN_LITERAL, id, text)?
+                    let at = out.begin_text(wire::IN_LITERAL, id);
+                    write_text(out, literal);
+                    out.end_text(at)?;
                 }
                 TokenTree::Group(group) => {
                     let kind = match group.delimiter() {
@@ -197,9 +193,10 @@ impl Bridge {
                         Delimiter::Brace => wire::IN_GROUP_BRACE,
                         Delimiter::None => wire::IN_GROUP_NONE,
                     };
-                    wire::put_group_record(out, kind, id);
+                    out.group(kind, id);
                 }
             }
+            id += 1;
         }
         Ok(())
     }
@@ -209,9 +206,11 @@ impl Bridge {
     /// over no less), but only the trees asked for are encoded.
     fn load(&mut self, id: u32, max_trees: u32) -> bool {
         let index = id as usize;
-        let ids = match self.contents.get(index) {
-            None => return false,
-            Some(&0) => {
+        if index >= self.trees.len() {
+            return false;
+        }
+        let ids = match self.contents[index] {
+            0 => {
                 let stream = match &self.trees[index] {
                     TokenTree::Group(group) => group.stream(),
                     _ => return false,
@@ -225,7 +224,7 @@ impl Bridge {
                     Err(TooLarge) => return false,
                 }
             }
-            Some(&level) => self.levels[level as usize - 1].clone(),
+            level => self.levels[level as usize - 1].clone(),
         };
         let ids = ids.start..ids.end.min(ids.start.saturating_add(max_trees));
         let mut level = std::mem::take(&mut self.level);
@@ -235,13 +234,44 @@ impl Bridge {
         encoded
     }
 
+    /// Builds the output stream from the engine's records.
+    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
+        let mut output = Output {
+            input: &self.trees,
+            call_site: Span::call_site(),
+            // Every tree takes a record of at least 5 bytes.
+            trees: Vec::with_capacity(bytes.len() / 5),
+            open: Vec::new(),
+            kept: Vec::new(),
+        };
+        wire::read_output(bytes, &mut output)?;
+        Ok(output.trees.into_iter().collect())
+    }
+}
+
+/// The output stream being built. The trees of every open group wait on one stack, so neither
+/// depth nor the number of groups costs recursion or an allocation each.
+struct Output<'a> {
+    input: &'a [TokenTree],
+    call_site: Span,
+    trees: Vec<TokenTree>,
+    /// Each open group: its delimiter, its span and where its trees start on the stack.
+    open: Vec<(Delimiter, Span, usize)>,
+    /// The groups the engine repeats, in the order it kept them.
+    kept: Vec<Group>,
+}
+
+impl Output<'_> {
     /// The span an output span id names.
     fn span(&self, id: u32) -> Option<Span> {
         if id < 4 {
-            return Some(Span::call_site());
+            return Some(self.call_site);
         }
-        let tree = self.trees.get((id / 4 - 1) as usize)?;
-        match (id % 4, tree) {
+        let index = (id / 4 - 1) as usize;
+        if index >= self.input.len() {
+            return None;
+        }
+        match (id % 4, &self.input[index]) {
             (0, tree) => Some(tree.span()),
             (1, TokenTree::Group(group)) => Some(group.span_open()),
             (2, TokenTree::Group(group)) => Some(group.span_close()),
@@ -249,116 +279,107 @@ impl Bridge {
             _ => None,
         }
     }
+}
 
-    /// Builds the output stream. The trees of every open group wait on one stack, so neither
-    /// depth nor the number of groups costs recursion or an allocation each.
-    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, Malformed> {
-        let mut records = Records::new(bytes);
-        // Every tree takes a record of at least 5 bytes.
-        let mut trees: Vec<TokenTree> = Vec::with_capacity(bytes.len() / 5);
-        // Each open group: its delimiter, its span and where its trees start on the stack.
-        let mut open: Vec<(Delimiter, Span, usize)> = Vec::new();
-        while let Some(record) = records.next_record()? {
-            let span_of = |id: u32| self.span(id).ok_or_else(|| records.error("unknown span"));
-            let tree: TokenTree = match record {
-                Record::Ident { span, name, raw } => {
-                    if !is_valid_ident(name, raw) {
-                        return Err(records.error("invalid identifier"));
-                    }
-                    let span = span_of(span)?;
-                    if raw {
-                        Ident::new_raw(name, span).into()
-                    } else {
-                        Ident::new(name, span).into()
-                    }
-                }
-                Record::Punct { span, ch, joint } => {
-                    let spacing = if joint {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(span_of(span)?);
-                    punct.into()
-                }
-                Record::Str { span, value } => {
-                    let mut literal = Literal::string(value);
-                    literal.set_span(span_of(span)?);
-                    literal.into()
-                }
-                Record::Open { span, delim } => {
-                    let delimiter = match delim {
-                        Delim::Paren => Delimiter::Parenthesis,
-                        Delim::Bracket => Delimiter::Bracket,
-                        Delim::Brace => Delimiter::Brace,
-                        Delim::None => Delimiter::None,
-                    };
-                    open.push((delimiter, span_of(span)?, trees.len()));
-                    continue;
-                }
-                Record::Close => {
-                    let (delimiter, span, start) = open
-                        .pop()
-                        .ok_or_else(|| records.error("close without open"))?;
-                    let mut group = Group::new(delimiter, trees.drain(start..).collect());
-                    group.set_span(span);
-                    group.into()
-                }
-                Record::Copy { id } => self
-                    .trees
-                    .get(id as usize)
-                    .cloned()
-                    .ok_or_else(|| records.error("copy of an unknown token"))?,
+impl wire::Build for Output<'_> {
+    fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let ident = if raw {
+            Ident::new_raw(name, span)
+        } else {
+            Ident::new(name, span)
+        };
+        self.trees.push(TokenTree::Ident(ident));
+        true
+    }
+
+    fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let spacing = if joint {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        };
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        self.trees.push(TokenTree::Punct(punct));
+        true
+    }
+
+    fn string(&mut self, span: u32, value: &str) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let mut literal = Literal::string(value);
+        literal.set_span(span);
+        self.trees.push(TokenTree::Literal(literal));
+        true
+    }
+
+    fn open(&mut self, span: u32, delim: Delim) -> bool {
+        let span = match self.span(span) {
+            Some(span) => span,
+            None => return false,
+        };
+        let delimiter = match delim {
+            Delim::Paren => Delimiter::Parenthesis,
+            Delim::Bracket => Delimiter::Bracket,
+            Delim::Brace => Delimiter::Brace,
+            Delim::None => Delimiter::None,
+        };
+        self.open.push((delimiter, span, self.trees.len()));
+        true
+    }
+
+    fn close(&mut self, keep: bool) {
+        // The reader passes a close only after its open.
+        if let Some((delimiter, span, start)) = self.open.pop() {
+            let stream = if start == self.trees.len() {
+                TokenStream::new()
+            } else {
+                self.trees.drain(start..).collect()
             };
-            trees.push(tree);
+            let mut group = Group::new(delimiter, stream);
+            group.set_span(span);
+            if keep {
+                self.kept.push(group.clone());
+            }
+            self.trees.push(TokenTree::Group(group));
         }
-        if !open.is_empty() {
-            return Err(records.error("group left open"));
-        }
-        Ok(trees.into_iter().collect())
     }
-}
 
-/// Replaces `text` with the token's text as the compiler prints it.
-fn write_text(text: &mut String, token: &dyn fmt::Display) {
-    text.clear();
-    // Writing into a String cannot fail.
-    let _ = write!(text, "{}", token);
-}
-
-/// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
-/// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
-/// time against a table. A name with other characters has passed the engine's own identifier
-/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
-fn is_valid_ident(name: &str, raw: bool) -> bool {
-    let bytes = name.as_bytes();
-    match bytes.first() {
-        Some(&first) if first == b'_' || first.is_ascii_alphabetic() || first >= 0x80 => {}
-        _ => return false,
-    }
-    let mut i = 1;
-    while i < bytes.len() {
-        if !IDENT_CONTINUE[bytes[i] as usize] {
+    fn copy(&mut self, id: u32) -> bool {
+        let index = id as usize;
+        if index >= self.input.len() {
             return false;
         }
-        i += 1;
+        self.trees.push(self.input[index].clone());
+        true
     }
-    !raw || !matches!(name, "_" | "self" | "super" | "crate" | "Self")
+
+    fn repeat(&mut self, n: u32) -> bool {
+        let index = n as usize;
+        if index >= self.kept.len() {
+            return false;
+        }
+        // A clone shares the group's stream: the compiler builds its tokens only once.
+        self.trees.push(TokenTree::Group(self.kept[index].clone()));
+        true
+    }
 }
 
-/// The bytes that may follow the first character of an identifier: ASCII letters, digits and
-/// `_`, and every byte of a non-ASCII character.
-static IDENT_CONTINUE: [bool; 256] = {
-    let mut table = [false; 256];
-    let mut b = 0;
-    while b < 256 {
-        let c = b as u8;
-        table[b] = c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80;
-        b += 1;
-    }
-    table
-};
+/// Appends the token's text as the compiler prints it to the record begun.
+fn write_text<T: fmt::Display>(out: &mut RecordWriter, token: &T) {
+    // Writing into a record cannot fail.
+    let _ = write!(out, "{}", token);
+}
 
 /// The engine's callback: encodes one group level on demand.
 extern "C" fn load_group(
@@ -377,7 +398,7 @@ extern "C" fn load_group(
     match catch_unwind(AssertUnwindSafe(|| bridge.load(group_id, max_trees))) {
         Ok(true) => {
             // SAFETY: `out` is the engine's slot; the level stays untouched until the next call.
-            unsafe { *out = slice(&bridge.level) };
+            unsafe { *out = slice(bridge.level.bytes()) };
             0
         }
         _ => -1,
@@ -403,34 +424,4 @@ fn compile_error(message: &str) -> TokenStream {
         .into(),
     ];
     tokens.into_iter().collect()
-}
-
-#[cfg(test)]
-mod tests {
-    use super::is_valid_ident;
-
-    #[test]
-    fn screens_identifiers_as_rustc_would() {
-        let cases = [
-            ("_", false, true),
-            ("self", false, true),
-            ("_impl_x9", false, true),
-            ("größe", false, true),
-            ("a中", false, true),
-            ("match", true, true),
-            ("", false, false),
-            ("r#match", false, false),
-            ("9a", false, false),
-            ("a-", false, false),
-            ("a b", false, false),
-            ("a\0", false, false),
-            ("Self", true, false),
-            ("self", true, false),
-            ("crate", true, false),
-            ("_", true, false),
-        ];
-        for (name, raw, valid) in cases {
-            assert_eq!(is_valid_ident(name, raw), valid, "{:?} raw={}", name, raw);
-        }
-    }
 }

@@ -1,6 +1,10 @@
 //! The bridge's half of the byte format in `src/ffi.h`, kept free of `proc_macro` so it can be
 //! unit tested: input records are written here, output records are read here with every read
 //! bounds-checked, so a malformed buffer is an error value and never a panic.
+//!
+//! The bridge runs unoptimised in a user's dev profile, where every call per token counts: input
+//! records are stored by index into a reused buffer, and the output is read by one loop that
+//! checks a record's length once and then indexes the buffer directly.
 
 // Input record kinds (MV_IN_*).
 pub const IN_IDENT: u8 = 0;
@@ -25,6 +29,8 @@ const OUT_OPEN_BRACE: u8 = 7;
 const OUT_OPEN_NONE: u8 = 8;
 const OUT_CLOSE: u8 = 9;
 const OUT_COPY: u8 = 10;
+const OUT_CLOSE_KEEP: u8 = 11;
+const OUT_REPEAT: u8 = 12;
 
 // Macro kinds (MV_MACRO_*).
 pub const MACRO_UNSAFE_TARGET_FEATURE: u32 = 0;
@@ -38,32 +44,120 @@ pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
 #[derive(Debug)]
 pub struct TooLarge;
 
-// Each record's fixed part goes out in one append: the bridge runs unoptimised in a user's dev
-// profile, where every call per token counts.
-
-pub fn put_text_record(out: &mut Vec<u8>, kind: u8, id: u32, text: &str) -> Result<(), TooLarge> {
-    let len = u32::try_from(text.len()).map_err(|_| TooLarge)?;
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    let [l0, l1, l2, l3] = len.to_le_bytes();
-    out.extend_from_slice(&[kind, i0, i1, i2, i3, l0, l1, l2, l3]);
-    out.extend_from_slice(text.as_bytes());
-    Ok(())
+/// Input records of one level, written by index into a zero-filled buffer that only grows: a
+/// record costs a few stores, where `Vec::extend_from_slice` would cost a chain of calls and
+/// debug checks per record unoptimised. Reused from level to level.
+#[derive(Default)]
+pub struct RecordWriter {
+    /// Zero-filled up to its length; the records are the first `used` bytes.
+    buf: Vec<u8>,
+    used: usize,
 }
 
-pub fn put_punct_record(out: &mut Vec<u8>, joint: bool, id: u32, ch: char) {
-    let kind = if joint {
-        IN_PUNCT_JOINT
-    } else {
-        IN_PUNCT_ALONE
-    };
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    // Punctuation characters are ASCII.
-    out.extend_from_slice(&[kind, i0, i1, i2, i3, ch as u8]);
+impl RecordWriter {
+    pub fn clear(&mut self) {
+        self.used = 0;
+    }
+
+    pub fn bytes(&self) -> &[u8] {
+        &self.buf[..self.used]
+    }
+
+    /// The buffer with at least `n` bytes free after `used`.
+    fn room(&mut self, n: usize) -> &mut [u8] {
+        if self.buf.len() - self.used < n {
+            grow_zeroed(&mut self.buf, (self.used + n).max(256));
+        }
+        &mut self.buf[..]
+    }
+
+    /// Writes the kind and id that start every record, with `more` bytes of room after them.
+    fn head(&mut self, kind: u8, id: u32, more: usize) -> usize {
+        let at = self.used;
+        let b = self.room(5 + more);
+        b[at] = kind;
+        b[at + 1] = id as u8;
+        b[at + 2] = (id >> 8) as u8;
+        b[at + 3] = (id >> 16) as u8;
+        b[at + 4] = (id >> 24) as u8;
+        self.used = at + 5;
+        at
+    }
+
+    pub fn punct(&mut self, joint: bool, id: u32, ch: char) {
+        let kind = if joint {
+            IN_PUNCT_JOINT
+        } else {
+            IN_PUNCT_ALONE
+        };
+        let at = self.head(kind, id, 1);
+        // Punctuation characters are ASCII.
+        self.buf[at + 5] = ch as u8;
+        self.used = at + 6;
+    }
+
+    pub fn group(&mut self, kind: u8, id: u32) {
+        self.head(kind, id, 0);
+    }
+
+    /// Starts a record whose text the caller writes next through `fmt::Write` (an identifier or
+    /// a literal as the compiler prints it); [`RecordWriter::end_text`] fills in its length.
+    pub fn begin_text(&mut self, kind: u8, id: u32) -> usize {
+        let at = self.head(kind, id, 4);
+        self.used = at + 9;
+        at
+    }
+
+    /// Completes the text record begun at `at`. An identifier printed as `r#name` becomes a raw
+    /// identifier record of `name`.
+    pub fn end_text(&mut self, at: usize) -> Result<(), TooLarge> {
+        let text = at + 9;
+        let b = &mut self.buf[..];
+        if b[at] == IN_IDENT && self.used - text > 2 && b[text] == b'r' && b[text + 1] == b'#' {
+            b[at] = IN_RAW_IDENT;
+            b.copy_within(text + 2..self.used, text);
+            self.used -= 2;
+        }
+        let len = self.used - text;
+        if len > u32::MAX as usize {
+            return Err(TooLarge);
+        }
+        b[at + 5] = len as u8;
+        b[at + 6] = (len >> 8) as u8;
+        b[at + 7] = (len >> 16) as u8;
+        b[at + 8] = (len >> 24) as u8;
+        Ok(())
+    }
 }
 
-pub fn put_group_record(out: &mut Vec<u8>, kind: u8, id: u32) {
-    let [i0, i1, i2, i3] = id.to_le_bytes();
-    out.extend_from_slice(&[kind, i0, i1, i2, i3]);
+/// Lengthens `v` to at least `len` (and at least double), the new elements zero. A zeroed
+/// allocation and one copy: `Vec::resize` fills an element at a time unoptimised.
+pub fn grow_zeroed<T: Copy + Default>(v: &mut Vec<T>, len: usize) {
+    if v.len() < len {
+        let mut grown = vec![T::default(); len.max(2 * v.len())];
+        grown[..v.len()].copy_from_slice(v);
+        *v = grown;
+    }
+}
+
+impl std::fmt::Write for RecordWriter {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        let s = s.as_bytes();
+        let at = self.used;
+        let b = self.room(s.len());
+        // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
+        if s.len() <= 16 {
+            let mut i = 0;
+            while i < s.len() {
+                b[at + i] = s[i];
+                i += 1;
+            }
+        } else {
+            b[at..at + s.len()].copy_from_slice(s);
+        }
+        self.used = at + s.len();
+        Ok(())
+    }
 }
 
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -74,15 +168,20 @@ pub enum Delim {
     None,
 }
 
-/// One output record; texts borrow from the engine's buffer.
-#[derive(Debug, PartialEq, Eq)]
-pub enum Record<'a> {
-    Ident { span: u32, name: &'a str, raw: bool },
-    Punct { span: u32, ch: char, joint: bool },
-    Str { span: u32, value: &'a str },
-    Open { span: u32, delim: Delim },
-    Close,
-    Copy { id: u32 },
+/// What the output records build, one call per record, in order. A call returns false when the
+/// record names a span, an input token or a kept group the builder does not know. Texts borrow
+/// from the buffer; an identifier is one `Ident::new` / `Ident::new_raw` accepts, a punctuation
+/// character one `Punct::new` accepts, and every close has its open.
+pub trait Build {
+    fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool;
+    fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool;
+    fn string(&mut self, span: u32, value: &str) -> bool;
+    fn open(&mut self, span: u32, delim: Delim) -> bool;
+    /// Closes the innermost open group; `keep` keeps it as the next kept group for repeats.
+    fn close(&mut self, keep: bool);
+    fn copy(&mut self, id: u32) -> bool;
+    /// Re-emits kept group `n`.
+    fn repeat(&mut self, n: u32) -> bool;
 }
 
 /// Why an output buffer was refused, and the byte offset where that was noticed.
@@ -92,151 +191,220 @@ pub struct Malformed {
     pub what: &'static str,
 }
 
-/// Reads output records one at a time.
-pub struct Records<'a> {
-    bytes: &'a [u8],
-    pos: usize,
+fn malformed(at: usize, what: &'static str) -> Result<(), Malformed> {
+    Err(Malformed { at, what })
 }
 
-impl<'a> Records<'a> {
-    pub fn new(bytes: &'a [u8]) -> Self {
-        Records { bytes, pos: 0 }
-    }
+/// The little-endian u32 at `at`; the caller has checked that four bytes are there.
+#[inline(always)]
+fn u32_at(b: &[u8], at: usize) -> u32 {
+    b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24
+}
 
-    /// An error at the current position, for checks the caller makes on a record.
-    pub fn error(&self, what: &'static str) -> Malformed {
-        Malformed { at: self.pos, what }
-    }
-
-    pub fn next_record(&mut self) -> Result<Option<Record<'a>>, Malformed> {
-        if self.pos == self.bytes.len() {
-            return Ok(None);
-        }
-        let kind = self.u8()?;
-        let record = match kind {
-            OUT_IDENT | OUT_RAW_IDENT => {
-                let raw = kind == OUT_RAW_IDENT;
-                let span = self.u32()?;
-                // The bridge checks the name right where it makes the identifier.
-                let name = self.text()?;
-                Record::Ident { span, name, raw }
+/// Reads every output record of `bytes` into `build`, checking each one first.
+pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malformed> {
+    let end = bytes.len();
+    let mut pos = 0;
+    let mut depth = 0usize;
+    while pos < end {
+        let start = pos;
+        let kind = bytes[pos];
+        let left = end - pos;
+        let built = match kind {
+            OUT_IDENT | OUT_RAW_IDENT | OUT_STRING => {
+                if left < 9 {
+                    return malformed(pos, "truncated record");
+                }
+                let span = u32_at(bytes, pos + 1);
+                let len = u32_at(bytes, pos + 5) as usize;
+                let text = pos + 9;
+                if end - text < len {
+                    return malformed(pos, "truncated record");
+                }
+                let text = &bytes[text..text + len];
+                if kind == OUT_STRING {
+                    match std::str::from_utf8(text) {
+                        Ok(value) => {
+                            pos += 9 + len;
+                            build.string(span, value)
+                        }
+                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                    }
+                } else {
+                    let raw = kind == OUT_RAW_IDENT;
+                    if !is_valid_ident(text, raw) {
+                        return malformed(pos, "invalid identifier");
+                    }
+                    match std::str::from_utf8(text) {
+                        Ok(name) => {
+                            pos += 9 + len;
+                            build.ident(span, name, raw)
+                        }
+                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                    }
+                }
             }
             OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
-                let span = self.u32()?;
-                let ch = char::from(self.u8()?);
-                if !is_punct_char(ch) {
-                    return Err(self.error("invalid punctuation character"));
+                if left < 6 {
+                    return malformed(pos, "truncated record");
                 }
-                Record::Punct {
-                    span,
-                    ch,
-                    joint: kind == OUT_PUNCT_JOINT,
+                let ch = bytes[pos + 5];
+                if !PUNCT[ch as usize] {
+                    return malformed(pos, "invalid punctuation character");
                 }
-            }
-            OUT_STRING => {
-                let span = self.u32()?;
-                let value = self.text()?;
-                Record::Str { span, value }
+                let span = u32_at(bytes, pos + 1);
+                pos += 6;
+                build.punct(span, ch as char, kind == OUT_PUNCT_JOINT)
             }
             OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => {
-                let span = self.u32()?;
+                if left < 5 {
+                    return malformed(pos, "truncated record");
+                }
                 let delim = match kind {
                     OUT_OPEN_PAREN => Delim::Paren,
                     OUT_OPEN_BRACKET => Delim::Bracket,
                     OUT_OPEN_BRACE => Delim::Brace,
                     _ => Delim::None,
                 };
-                Record::Open { span, delim }
+                let span = u32_at(bytes, pos + 1);
+                depth += 1;
+                pos += 5;
+                build.open(span, delim)
             }
-            OUT_CLOSE => Record::Close,
-            OUT_COPY => Record::Copy { id: self.u32()? },
-            _ => return Err(self.error("unknown record kind")),
+            OUT_CLOSE | OUT_CLOSE_KEEP => {
+                if depth == 0 {
+                    return malformed(pos, "close without open");
+                }
+                depth -= 1;
+                pos += 1;
+                build.close(kind == OUT_CLOSE_KEEP);
+                true
+            }
+            OUT_COPY | OUT_REPEAT => {
+                if left < 5 {
+                    return malformed(pos, "truncated record");
+                }
+                let id = u32_at(bytes, pos + 1);
+                pos += 5;
+                if kind == OUT_COPY && !build.copy(id) {
+                    return malformed(start, "copy of an unknown token");
+                }
+                if kind == OUT_REPEAT && !build.repeat(id) {
+                    return malformed(start, "repeat of a group not kept");
+                }
+                true
+            }
+            _ => return malformed(pos, "unknown record kind"),
         };
-        Ok(Some(record))
-    }
-
-    fn take(&mut self, n: usize) -> Result<&'a [u8], Malformed> {
-        if self.bytes.len() - self.pos < n {
-            return Err(self.error("truncated record"));
+        if !built {
+            // A span is all a builder can refuse in the other records.
+            return malformed(start, "unknown span");
         }
-        let bytes = &self.bytes[self.pos..self.pos + n];
-        self.pos += n;
-        Ok(bytes)
     }
-
-    // The fixed-size reads index the buffer directly rather than through a sub-slice, which
-    // costs several calls per read unoptimised.
-
-    fn u8(&mut self) -> Result<u8, Malformed> {
-        if self.pos >= self.bytes.len() {
-            return Err(self.error("truncated record"));
-        }
-        let b = self.bytes[self.pos];
-        self.pos += 1;
-        Ok(b)
+    if depth != 0 {
+        return malformed(end, "group left open");
     }
-
-    fn u32(&mut self) -> Result<u32, Malformed> {
-        if self.bytes.len() - self.pos < 4 {
-            return Err(self.error("truncated record"));
-        }
-        let b = self.bytes;
-        let p = self.pos;
-        self.pos += 4;
-        Ok(
-            b[p] as u32
-                | (b[p + 1] as u32) << 8
-                | (b[p + 2] as u32) << 16
-                | (b[p + 3] as u32) << 24,
-        )
-    }
-
-    fn text(&mut self) -> Result<&'a str, Malformed> {
-        let len = self.u32()? as usize;
-        let bytes = self.take(len)?;
-        std::str::from_utf8(bytes).map_err(|_| self.error("text is not UTF-8"))
-    }
+    Ok(())
 }
 
+/// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
+/// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
+/// time against a table. A name with other characters has passed the engine's own identifier
+/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
+fn is_valid_ident(name: &[u8], raw: bool) -> bool {
+    if name.is_empty() || !IDENT_START[name[0] as usize] {
+        return false;
+    }
+    let mut i = 1;
+    while i < name.len() {
+        if !IDENT_CONTINUE[name[i] as usize] {
+            return false;
+        }
+        i += 1;
+    }
+    !raw || !matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self")
+}
+
+/// The bytes an identifier may start with: ASCII letters, `_`, and every byte of a non-ASCII
+/// character.
+static IDENT_START: [bool; 256] = byte_table(
+    b"_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    true,
+);
+
+/// The bytes that may follow the first character of an identifier: those above and ASCII digits.
+static IDENT_CONTINUE: [bool; 256] = byte_table(
+    b"_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+    true,
+);
+
 /// The punctuation characters `proc_macro::Punct::new` accepts.
-fn is_punct_char(ch: char) -> bool {
-    matches!(
-        ch,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
+static PUNCT: [bool; 256] = byte_table(b"=<>!~+-*/%^&|@.,;:#$?'", false);
+
+/// A table of the ASCII bytes in `members`, and of every byte from 0x80 when `non_ascii`.
+const fn byte_table(members: &[u8], non_ascii: bool) -> [bool; 256] {
+    let mut table = [false; 256];
+    let mut i = 0;
+    while i < members.len() {
+        table[members[i] as usize] = true;
+        i += 1;
+    }
+    let mut b = 0x80;
+    while non_ascii && b < 256 {
+        table[b] = true;
+        b += 1;
+    }
+    table
 }
 
 #[cfg(test)]
 mod tests {
     use super::*;
 
-    fn all(bytes: &[u8]) -> Result<Vec<Record<'_>>, Malformed> {
-        let mut records = Records::new(bytes);
-        let mut out = Vec::new();
-        while let Some(r) = records.next_record()? {
-            out.push(r);
+    /// Records every call as text, and refuses the span and token ids it is told to.
+    #[derive(Default)]
+    struct Log {
+        calls: Vec<String>,
+        unknown: Vec<u32>,
+    }
+
+    impl Log {
+        fn add(&mut self, call: String, id: u32) -> bool {
+            self.calls.push(call);
+            !self.unknown.contains(&id)
         }
-        Ok(out)
+    }
+
+    impl Build for Log {
+        fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool {
+            self.add(format!("ident {} {} raw={}", span, name, raw), span)
+        }
+        fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool {
+            self.add(format!("punct {} {} joint={}", span, ch, joint), span)
+        }
+        fn string(&mut self, span: u32, value: &str) -> bool {
+            self.add(format!("string {} {:?}", span, value), span)
+        }
+        fn open(&mut self, span: u32, delim: Delim) -> bool {
+            self.add(format!("open {} {:?}", span, delim), span)
+        }
+        fn close(&mut self, keep: bool) {
+            self.calls.push(format!("close keep={}", keep));
+        }
+        fn copy(&mut self, id: u32) -> bool {
+            self.add(format!("copy {}", id), id)
+        }
+        fn repeat(&mut self, n: u32) -> bool {
+            self.add(format!("repeat {}", n), n)
+        }
+    }
+
+    fn read(bytes: &[u8], unknown: &[u32]) -> Result<Vec<String>, Malformed> {
+        let mut log = Log {
+            unknown: unknown.to_vec(),
+            ..Log::default()
+        };
+        read_output(bytes, &mut log).map(|()| log.calls)
     }
 
     #[test]
@@ -247,70 +415,193 @@ mod tests {
         b.extend_from_slice(b"match");
         b.extend_from_slice(&[OUT_PUNCT_JOINT, 9, 0, 0, 0, b':']);
         b.extend_from_slice(&[OUT_OPEN_BRACE, 0x10, 0x20, 0, 0]);
+        b.extend_from_slice(&[OUT_OPEN_NONE, 0, 0, 0, 0, OUT_CLOSE]);
         b.extend_from_slice(&[OUT_STRING, 0, 0, 0, 0, 4, 0, 0, 0]);
         b.extend_from_slice("a\"é".as_bytes());
-        b.extend_from_slice(&[OUT_CLOSE, OUT_COPY, 7, 0, 0, 0]);
+        b.extend_from_slice(&[OUT_CLOSE_KEEP, OUT_COPY, 7, 0, 0, 0, OUT_REPEAT, 0, 0, 0, 0]);
+        b.extend_from_slice(&[OUT_IDENT, 0, 0, 0, 0, 7, 0, 0, 0]);
+        b.extend_from_slice("größe".as_bytes());
         assert_eq!(
-            all(&b).unwrap(),
-            vec![
-                Record::Ident {
-                    span: 4,
-                    name: "foo",
-                    raw: false
-                },
-                Record::Ident {
-                    span: 0,
-                    name: "match",
-                    raw: true
-                },
-                Record::Punct {
-                    span: 9,
-                    ch: ':',
-                    joint: true
-                },
-                Record::Open {
-                    span: 0x2010,
-                    delim: Delim::Brace
-                },
-                Record::Str {
-                    span: 0,
-                    value: "a\"é"
-                },
-                Record::Close,
-                Record::Copy { id: 7 },
+            read(&b, &[]).unwrap(),
+            [
+                "ident 4 foo raw=false",
+                "ident 0 match raw=true",
+                "punct 9 : joint=true",
+                "open 8208 Brace",
+                "open 0 None",
+                "close keep=false",
+                "string 0 \"a\\\"é\"",
+                "close keep=true",
+                "copy 7",
+                "repeat 0",
+                "ident 0 größe raw=false",
             ]
         );
     }
 
     #[test]
     fn refuses_malformed_buffers() {
-        let cases: &[(&[u8], &str)] = &[
-            (&[11], "unknown record kind"),
-            (&[OUT_COPY, 1, 0], "truncated record"),
+        let cases: &[(&[u8], &str, usize)] = &[
+            (&[13], "unknown record kind", 0),
+            (&[OUT_COPY, 1, 0], "truncated record", 0),
+            (&[OUT_REPEAT, 1, 0, 0], "truncated record", 0),
+            (&[OUT_CLOSE_KEEP], "close without open", 0),
+            (&[OUT_OPEN_PAREN, 0, 0, 0], "truncated record", 0),
+            (&[OUT_PUNCT_JOINT, 0, 0, 0, 0], "truncated record", 0),
+            (&[OUT_STRING, 0, 0, 0, 0, 1, 0, 0], "truncated record", 0),
             (
                 &[OUT_IDENT, 0, 0, 0, 0, 9, 0, 0, 0, b'x'],
                 "truncated record",
+                0,
             ),
             (
                 &[OUT_IDENT, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff],
                 "truncated record",
+                0,
             ),
             (
                 &[OUT_STRING, 0, 0, 0, 0, 1, 0, 0, 0, 0xff],
                 "text is not UTF-8",
+                0,
+            ),
+            (
+                &[OUT_IDENT, 0, 0, 0, 0, 2, 0, 0, 0, b'a', 0xff],
+                "text is not UTF-8",
+                0,
             ),
             (
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'a'],
                 "invalid punctuation character",
+                0,
             ),
             (
                 &[OUT_PUNCT_ALONE, 0, 0, 0, 0, b'"'],
                 "invalid punctuation character",
+                0,
+            ),
+            (&[OUT_CLOSE], "close without open", 0),
+            (
+                &[OUT_OPEN_PAREN, 0, 0, 0, 0, OUT_CLOSE, OUT_CLOSE],
+                "close without open",
+                6,
+            ),
+            (
+                &[
+                    OUT_OPEN_BRACE,
+                    0,
+                    0,
+                    0,
+                    0,
+                    OUT_OPEN_PAREN,
+                    0,
+                    0,
+                    0,
+                    0,
+                    OUT_CLOSE,
+                ],
+                "group left open",
+                11,
             ),
         ];
-        for (bytes, what) in cases {
-            let err = all(bytes).expect_err(&format!("{:?} was accepted", bytes));
-            assert_eq!(err.what, *what, "{:?}", bytes);
+        for &(bytes, what, at) in cases {
+            let err = read(bytes, &[]).expect_err(&format!("{:?} was accepted", bytes));
+            assert_eq!(err, Malformed { at, what }, "{:?}", bytes);
         }
+    }
+
+    #[test]
+    fn refuses_what_the_builder_does_not_know_at_its_record() {
+        let mut b = vec![OUT_PUNCT_ALONE, 0, 0, 0, 0, b'#'];
+        let at = b.len();
+        b.extend_from_slice(&[OUT_IDENT, 99, 0, 0, 0, 1, 0, 0, 0, b'x']);
+        assert_eq!(
+            read(&b, &[99]),
+            Err(Malformed {
+                at,
+                what: "unknown span"
+            })
+        );
+        let cases: &[(&[u8], &str)] = &[
+            (&[OUT_PUNCT_ALONE, 99, 0, 0, 0, b'#'], "unknown span"),
+            (&[OUT_STRING, 99, 0, 0, 0, 1, 0, 0, 0, b'x'], "unknown span"),
+            (&[OUT_OPEN_BRACE, 99, 0, 0, 0, OUT_CLOSE], "unknown span"),
+            (&[OUT_COPY, 99, 0, 0, 0], "copy of an unknown token"),
+            (&[OUT_REPEAT, 99, 0, 0, 0], "repeat of a group not kept"),
+        ];
+        for &(bytes, what) in cases {
+            assert_eq!(
+                read(bytes, &[99]),
+                Err(Malformed { at: 0, what }),
+                "{:?}",
+                bytes
+            );
+        }
+    }
+
+    #[test]
+    fn screens_identifiers_as_rustc_would() {
+        let cases = [
+            ("_", false, true),
+            ("self", false, true),
+            ("_impl_x9", false, true),
+            ("größe", false, true),
+            ("a中", false, true),
+            ("match", true, true),
+            ("", false, false),
+            ("r#match", false, false),
+            ("9a", false, false),
+            ("a-", false, false),
+            ("a b", false, false),
+            ("a\0", false, false),
+            ("Self", true, false),
+            ("self", true, false),
+            ("crate", true, false),
+            ("_", true, false),
+        ];
+        for (name, raw, valid) in cases {
+            assert_eq!(
+                is_valid_ident(name.as_bytes(), raw),
+                valid,
+                "{:?} raw={}",
+                name,
+                raw
+            );
+        }
+    }
+
+    #[test]
+    fn writes_input_records_across_growth() {
+        use std::fmt::Write;
+        let mut w = RecordWriter::default();
+        let long = "x".repeat(300);
+        let at = w.begin_text(IN_IDENT, 0x0102);
+        w.write_str("r#").unwrap();
+        w.write_str("match").unwrap();
+        w.end_text(at).unwrap();
+        w.punct(true, 7, '\'');
+        w.group(IN_GROUP_BRACE, 8);
+        let at = w.begin_text(IN_LITERAL, 3);
+        w.write_str("r#\"x\"#").unwrap();
+        w.end_text(at).unwrap();
+        let at = w.begin_text(IN_IDENT, 4);
+        w.write_str("r").unwrap();
+        w.end_text(at).unwrap();
+        let at = w.begin_text(IN_IDENT, 5);
+        w.write_str(&long).unwrap();
+        w.end_text(at).unwrap();
+        let mut expected = vec![IN_RAW_IDENT, 2, 1, 0, 0, 5, 0, 0, 0];
+        expected.extend_from_slice(b"match");
+        expected.extend_from_slice(&[IN_PUNCT_JOINT, 7, 0, 0, 0, b'\'']);
+        expected.extend_from_slice(&[IN_GROUP_BRACE, 8, 0, 0, 0]);
+        expected.extend_from_slice(&[IN_LITERAL, 3, 0, 0, 0, 6, 0, 0, 0]);
+        expected.extend_from_slice(b"r#\"x\"#");
+        expected.extend_from_slice(&[IN_IDENT, 4, 0, 0, 0, 1, 0, 0, 0, b'r']);
+        expected.extend_from_slice(&[IN_IDENT, 5, 0, 0, 0, 44, 1, 0, 0]);
+        expected.extend_from_slice(long.as_bytes());
+        assert_eq!(w.bytes(), &expected[..]);
+        // A level written after clearing leaves no trace of the longer one before it.
+        w.clear();
+        w.group(IN_GROUP_PAREN, 9);
+        assert_eq!(w.bytes(), &[IN_GROUP_PAREN, 9, 0, 0, 0]);
     }
 }
