@@ -242,7 +242,6 @@ impl Bridge {
             // Every tree takes a record of at least 5 bytes.
             trees: Vec::with_capacity(bytes.len() / 5),
             open: Vec::new(),
-            kept: Vec::new(),
         };
         wire::read_output(bytes, &mut output)?;
         Ok(output.trees.into_iter().collect())
@@ -257,8 +256,6 @@ struct Output<'a> {
     trees: Vec<TokenTree>,
     /// Each open group: its delimiter, its span and where its trees start on the stack.
     open: Vec<(Delimiter, Span, usize)>,
-    /// The groups the engine repeats, in the order it kept them.
-    kept: Vec<Group>,
 }
 
 impl Output<'_> {
@@ -338,7 +335,7 @@ impl wire::Build for Output<'_> {
         true
     }
 
-    fn close(&mut self, keep: bool) {
+    fn close(&mut self) {
         // The reader passes a close only after its open.
         if let Some((delimiter, span, start)) = self.open.pop() {
             let stream = if start == self.trees.len() {
@@ -348,9 +345,6 @@ impl wire::Build for Output<'_> {
             };
             let mut group = Group::new(delimiter, stream);
             group.set_span(span);
-            if keep {
-                self.kept.push(group.clone());
-            }
             self.trees.push(TokenTree::Group(group));
         }
     }
@@ -361,16 +355,6 @@ impl wire::Build for Output<'_> {
             return false;
         }
         self.trees.push(self.input[index].clone());
-        true
-    }
-
-    fn repeat(&mut self, n: u32) -> bool {
-        let index = n as usize;
-        if index >= self.kept.len() {
-            return false;
-        }
-        // A clone shares the group's stream: the compiler builds its tokens only once.
-        self.trees.push(TokenTree::Group(self.kept[index].clone()));
         true
     }
 }

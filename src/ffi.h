@@ -39,16 +39,10 @@
  *   OPEN_*: u32 span (the group's span, set with Group::set_span)
  *   CLOSE: nothing (closes the innermost open group)
  *   COPY: u32 input token id (the bridge re-emits a clone of that token tree, spans and all)
- *   CLOSE_KEEP: nothing (closes the innermost open group like CLOSE, and keeps that group as the
- *               next kept group, numbered from 0)
- *   REPEAT: u32 kept group number (the bridge re-emits a clone of that group)
  *
- * A group that recurs in the output with the same records is written once and closed with
- * CLOSE_KEEP; every later occurrence is a REPEAT, so the compiler builds its tokens once. A REPEAT
- * names a group kept before it. Texts are UTF-8. OPEN and CLOSE / CLOSE_KEEP records balance.
- * The bridge checks every output record and turns a malformed buffer (truncated, unknown kind,
- * unknown id or span, unbalanced groups, invalid text, a repeat of a group not kept) into an
- * internal-error compile error, never a panic.
+ * Texts are UTF-8. OPEN and CLOSE records balance. The bridge checks every output record and
+ * turns a malformed buffer (truncated, unknown kind, unknown id or span, unbalanced groups,
+ * invalid text) into an internal-error compile error, never a panic.
  */
 #ifndef MORVITH_FFI_H
 #define MORVITH_FFI_H
@@ -86,9 +80,7 @@ enum {
   MV_OUT_OPEN_BRACE = 7,
   MV_OUT_OPEN_NONE = 8,
   MV_OUT_CLOSE = 9,
-  MV_OUT_COPY = 10,
-  MV_OUT_CLOSE_KEEP = 11,
-  MV_OUT_REPEAT = 12
+  MV_OUT_COPY = 10
 };
 
 /* Which macro is expanded. For the function-like `dispatch!` the argument stream is empty and the

@@ -29,8 +29,6 @@ const OUT_OPEN_BRACE: u8 = 7;
 const OUT_OPEN_NONE: u8 = 8;
 const OUT_CLOSE: u8 = 9;
 const OUT_COPY: u8 = 10;
-const OUT_CLOSE_KEEP: u8 = 11;
-const OUT_REPEAT: u8 = 12;
 
 // Macro kinds (MV_MACRO_*).
 pub const MACRO_UNSAFE_TARGET_FEATURE: u32 = 0;
@@ -169,19 +167,16 @@ pub enum Delim {
 }
 
 /// What the output records build, one call per record, in order. A call returns false when the
-/// record names a span, an input token or a kept group the builder does not know. Texts borrow
-/// from the buffer; an identifier is one `Ident::new` / `Ident::new_raw` accepts, a punctuation
-/// character one `Punct::new` accepts, and every close has its open.
+/// record names a span or an input token the builder does not know. Texts borrow from the buffer;
+/// an identifier is one `Ident::new` / `Ident::new_raw` accepts, a punctuation character one
+/// `Punct::new` accepts, and every close has its open.
 pub trait Build {
     fn ident(&mut self, span: u32, name: &str, raw: bool) -> bool;
     fn punct(&mut self, span: u32, ch: char, joint: bool) -> bool;
     fn string(&mut self, span: u32, value: &str) -> bool;
     fn open(&mut self, span: u32, delim: Delim) -> bool;
-    /// Closes the innermost open group; `keep` keeps it as the next kept group for repeats.
-    fn close(&mut self, keep: bool);
+    fn close(&mut self);
     fn copy(&mut self, id: u32) -> bool;
-    /// Re-emits kept group `n`.
-    fn repeat(&mut self, n: u32) -> bool;
 }
 
 /// Why an output buffer was refused, and the byte offset where that was noticed.
@@ -271,26 +266,23 @@ pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malforme
                 pos += 5;
                 build.open(span, delim)
             }
-            OUT_CLOSE | OUT_CLOSE_KEEP => {
+            OUT_CLOSE => {
                 if depth == 0 {
                     return malformed(pos, "close without open");
                 }
                 depth -= 1;
                 pos += 1;
-                build.close(kind == OUT_CLOSE_KEEP);
+                build.close();
                 true
             }
-            OUT_COPY | OUT_REPEAT => {
+            OUT_COPY => {
                 if left < 5 {
                     return malformed(pos, "truncated record");
                 }
                 let id = u32_at(bytes, pos + 1);
                 pos += 5;
-                if kind == OUT_COPY && !build.copy(id) {
+                if !build.copy(id) {
                     return malformed(start, "copy of an unknown token");
-                }
-                if kind == OUT_REPEAT && !build.repeat(id) {
-                    return malformed(start, "repeat of a group not kept");
                 }
                 true
             }
@@ -388,14 +380,11 @@ mod tests {
         fn open(&mut self, span: u32, delim: Delim) -> bool {
             self.add(format!("open {} {:?}", span, delim), span)
         }
-        fn close(&mut self, keep: bool) {
-            self.calls.push(format!("close keep={}", keep));
+        fn close(&mut self) {
+            self.calls.push("close".to_string());
         }
         fn copy(&mut self, id: u32) -> bool {
             self.add(format!("copy {}", id), id)
-        }
-        fn repeat(&mut self, n: u32) -> bool {
-            self.add(format!("repeat {}", n), n)
         }
     }
 
@@ -418,7 +407,7 @@ mod tests {
         b.extend_from_slice(&[OUT_OPEN_NONE, 0, 0, 0, 0, OUT_CLOSE]);
         b.extend_from_slice(&[OUT_STRING, 0, 0, 0, 0, 4, 0, 0, 0]);
         b.extend_from_slice("a\"é".as_bytes());
-        b.extend_from_slice(&[OUT_CLOSE_KEEP, OUT_COPY, 7, 0, 0, 0, OUT_REPEAT, 0, 0, 0, 0]);
+        b.extend_from_slice(&[OUT_CLOSE, OUT_COPY, 7, 0, 0, 0]);
         b.extend_from_slice(&[OUT_IDENT, 0, 0, 0, 0, 7, 0, 0, 0]);
         b.extend_from_slice("größe".as_bytes());
         assert_eq!(
@@ -429,11 +418,10 @@ mod tests {
                 "punct 9 : joint=true",
                 "open 8208 Brace",
                 "open 0 None",
-                "close keep=false",
+                "close",
                 "string 0 \"a\\\"é\"",
-                "close keep=true",
+                "close",
                 "copy 7",
-                "repeat 0",
                 "ident 0 größe raw=false",
             ]
         );
@@ -442,10 +430,8 @@ mod tests {
     #[test]
     fn refuses_malformed_buffers() {
         let cases: &[(&[u8], &str, usize)] = &[
-            (&[13], "unknown record kind", 0),
+            (&[11], "unknown record kind", 0),
             (&[OUT_COPY, 1, 0], "truncated record", 0),
-            (&[OUT_REPEAT, 1, 0, 0], "truncated record", 0),
-            (&[OUT_CLOSE_KEEP], "close without open", 0),
             (&[OUT_OPEN_PAREN, 0, 0, 0], "truncated record", 0),
             (&[OUT_PUNCT_JOINT, 0, 0, 0, 0], "truncated record", 0),
             (&[OUT_STRING, 0, 0, 0, 0, 1, 0, 0], "truncated record", 0),
@@ -526,7 +512,6 @@ mod tests {
             (&[OUT_STRING, 99, 0, 0, 0, 1, 0, 0, 0, b'x'], "unknown span"),
             (&[OUT_OPEN_BRACE, 99, 0, 0, 0, OUT_CLOSE], "unknown span"),
             (&[OUT_COPY, 99, 0, 0, 0], "copy of an unknown token"),
-            (&[OUT_REPEAT, 99, 0, 0, 0], "repeat of a group not kept"),
         ];
         for &(bytes, what) in cases {
             assert_eq!(

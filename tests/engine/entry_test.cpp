@@ -240,39 +240,6 @@ TEST(EncodeOutput, MadeTextsOutliveTheStreamsThatMadeThem) {
   EXPECT_EQ(bytes, expected.s);
 }
 
-// A group that recurs with the same records is built once: its first occurrence is kept, the
-// later ones repeat it, outermost first (the inside of a repeat is not written), numbered in the
-// order the kept groups close. Groups that differ in a span or a token stay whole. The search
-// only runs on streams of 16 groups or more.
-TEST(EncodeOutput, ARecurringGroupIsWrittenOnceAndRepeated) {
-  syntax::OutStream out;
-  syntax::Quote q(out);
-  Bytes expected;
-  for (uint32_t span = 100; span < 108; ++span) {  // distinct groups, to reach 16
-    q.open(Delimiter::Parenthesis, span).close(Delimiter::Parenthesis);
-    expected.u8(MV_OUT_OPEN_PAREN).u32(span).u8(MV_OUT_CLOSE);
-  }
-  const auto attr = [&q](std::string_view name, syntax::SpanId span) {
-    q.punct('#').open(Delimiter::Bracket).ident(name, span).open(Delimiter::Parenthesis);
-    q.ident("always").close(Delimiter::Parenthesis).close(Delimiter::Bracket);
-  };
-  attr("inline", 0);  // kept 1: its (always) closes first, as kept 0
-  attr("cold", 0);    // (always) repeats kept 0
-  attr("inline", 0);  // repeats kept 1 whole
-  attr("inline", 8);  // another span: (always) repeats, the bracket is new
-  expected.u8(MV_OUT_PUNCT_ALONE).u32(0).u8('#').u8(MV_OUT_OPEN_BRACKET).u32(0);
-  expected.u8(MV_OUT_IDENT).u32(0).text("inline").u8(MV_OUT_OPEN_PAREN).u32(0);
-  expected.u8(MV_OUT_IDENT).u32(0).text("always").u8(MV_OUT_CLOSE_KEEP).u8(MV_OUT_CLOSE_KEEP);
-  expected.u8(MV_OUT_PUNCT_ALONE).u32(0).u8('#').u8(MV_OUT_OPEN_BRACKET).u32(0);
-  expected.u8(MV_OUT_IDENT).u32(0).text("cold").u8(MV_OUT_REPEAT).u32(0).u8(MV_OUT_CLOSE);
-  expected.u8(MV_OUT_PUNCT_ALONE).u32(0).u8('#').u8(MV_OUT_REPEAT).u32(1);
-  expected.u8(MV_OUT_PUNCT_ALONE).u32(0).u8('#').u8(MV_OUT_OPEN_BRACKET).u32(0);
-  expected.u8(MV_OUT_IDENT).u32(8).text("inline").u8(MV_OUT_REPEAT).u32(0).u8(MV_OUT_CLOSE);
-  std::string bytes = "x";  // records are appended after what the buffer holds
-  encode_output(out, bytes);
-  EXPECT_EQ(bytes, "x" + expected.s);
-}
-
 TEST(EncodeOutput, ACopyOfATokenNotFromTheInputIsAnInternalError) {
   syntax::OutStream out;
   syntax::Quote(out).copy(syntax::Token{});  // id kNoId
