@@ -217,26 +217,19 @@ pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malforme
                     return malformed(pos, "truncated record");
                 }
                 let text = &bytes[text..text + len];
+                let raw = kind == OUT_RAW_IDENT;
+                if kind != OUT_STRING && !is_valid_ident(text, raw) {
+                    return malformed(pos, "invalid identifier");
+                }
+                let text = match std::str::from_utf8(text) {
+                    Ok(text) => text,
+                    Err(_) => return malformed(pos, "text is not UTF-8"),
+                };
+                pos += 9 + len;
                 if kind == OUT_STRING {
-                    match std::str::from_utf8(text) {
-                        Ok(value) => {
-                            pos += 9 + len;
-                            build.string(span, value)
-                        }
-                        Err(_) => return malformed(pos, "text is not UTF-8"),
-                    }
+                    build.string(span, text)
                 } else {
-                    let raw = kind == OUT_RAW_IDENT;
-                    if !is_valid_ident(text, raw) {
-                        return malformed(pos, "invalid identifier");
-                    }
-                    match std::str::from_utf8(text) {
-                        Ok(name) => {
-                            pos += 9 + len;
-                            build.ident(span, name, raw)
-                        }
-                        Err(_) => return malformed(pos, "text is not UTF-8"),
-                    }
+                    build.ident(span, text, raw)
                 }
             }
             OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
