@@ -35,7 +35,7 @@ Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   const FnItem& fn = *in.item.fn();
   // Receivers are forwarded wherever the function stands: outside an impl block rustc refuses
   // `self` itself.
-  MV_TRY_ASSIGN(args, walk_arguments(fn.sig.args, true, kUnsupportedHere));
+  MV_TRY_ASSIGN(args, walk_arguments(fn.sig, true, kUnsupportedHere));
   OutStream out;
   Quote q(out);
   print(q, in.item.attrs);

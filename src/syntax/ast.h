@@ -134,6 +134,7 @@ struct Signature {
   Generics generics;  // parameter list, and the where clause written after the return type
   Token paren;        // the argument group
   std::vector<FnArg> args;
+  bool args_trailing_comma = false;  // the group's contents end with `,`
   Tokens variadic;  // the variadic part (attributes, optional pattern `:`, `...`); empty if none
   Tokens output;    // `->` and the return type; empty when none
   Tokens tokens;    // the signature as written, `const` to the end of the where clause

@@ -139,6 +139,9 @@ Result<std::optional<FnItem>> read_fn(Parser& p, ItemPlace place) {
   sig.paren = paren;
   Parser args = p.enter(paren);
   MV_TRY(read_fn_args(args, sig, place));
+  // No argument ends with `,`: a comma taken last is the list's trailing one.
+  const Token* last = args.last_taken();
+  sig.args_trailing_comma = last && last->is_punct(',');
   if (p.peek_puncts("->")) {
     size_t output = p.mark();
     p.skip(2);

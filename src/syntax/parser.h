@@ -91,6 +91,8 @@ class Parser {
   SyntaxError too_deep() const { return cursor_.expected_no_prefix("nesting too deep"); }
 
   size_t mark() const { return log_.size(); }
+  // The last token taken; null before the first.
+  const Token* last_taken() const { return log_.empty() ? nullptr : &log_.back(); }
   Tokens since(size_t mark) const;
 
   struct Checkpoint {

@@ -23,16 +23,10 @@ Status read_generic_arg(Parser& p) {
   return ok_status();
 }
 
-// `(A, B) -> C` of `Fn(A, B) -> C`; `(..)` of a return type notation.
+// `(A, B) -> C` of `Fn(A, B) -> C`; `(..)` of a return type notation. The group is copied whole:
+// its contents are not entered.
 Status read_parenthesized_args(Parser& p) {
-  const Token& group = p.next();
-  Parser inner = p.enter(group);
-  if (inner.peek_puncts("..")) {
-    inner.skip(2);
-    MV_TRY(inner.expect_end());
-  } else {
-    MV_TRY(parse_comma_separated(inner, [](Parser& arg) { return read_type(arg); }));
-  }
+  p.next();
   if (p.peek_puncts("->")) {
     p.skip(2);
     MV_TRY(read_type(p, false));

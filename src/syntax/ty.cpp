@@ -1,5 +1,9 @@
 // The type grammar, read to delimit types (in signatures, generic arguments, where clauses and
-// fields) and to tell a valid type from an invalid one. Each punctuation character is its own
+// fields) and to tell a valid type from an invalid one outside its groups. The groups of a type
+// (slice, array and tuple types, parameter lists of fn pointers and `Fn(A) -> B`) are taken whole
+// and not entered, so a type that is only copied costs no fetch of their contents: the compiler
+// checks what is inside, and a transformation that must look there enters them itself
+// (impl_meaning.cpp). Each punctuation character is its own
 // token, so `>>`, `>=` and `>>=` end nested generic arguments one `>` at a time; `->` is read as a
 // whole and never closes an angle bracket.
 #include "syntax/grammar.h"
@@ -57,25 +61,8 @@ Status read_bounds_after_keyword(Parser& p, bool allow_plus) {
   return read_bound(p);
 }
 
-// A parameter of a fn pointer: attributes, then `...`, or a type with an optional name
-// (`x: u8`, `_: u8`; the compiler also reads patterns and `self` here, refusing them later).
-Status read_fn_pointer_param(Parser& p) {
-  MV_TRY(read_outer_attrs(p));
-  Parser::Checkpoint start = p.checkpoint();
-  if (p.peek_puncts("...")) {
-    p.skip(3);
-    return ok_status();
-  }
-  if (read_param_pattern(p).ok() && p.peek_single_colon()) {
-    p.next();
-    return read_type(p);
-  }
-  p.rewind(start);
-  if (p.peek_keyword("mut") && p.peek2() && p.peek2()->is_keyword("self")) p.next();
-  return read_type(p);
-}
-
-// `unsafe`? (`extern` ABI?)? `fn` (params) (`->` type)?, after any `for<...>`.
+// `unsafe`? (`extern` ABI?)? `fn` (params) (`->` type)?, after any `for<...>`. The parameter
+// group is copied whole: its contents are not entered.
 Status read_fn_pointer(Parser& p) {
   p.eat_keyword("unsafe");
   if (p.eat_keyword("extern")) {
@@ -83,9 +70,7 @@ Status read_fn_pointer(Parser& p) {
     if (abi && is_string_literal(*abi)) p.next();
   }
   MV_TRY(p.parse_keyword("fn"));
-  MV_TRY_ASSIGN(params, p.parse_group(Delimiter::Parenthesis, "expected parentheses"));
-  Parser inner = p.enter(params);
-  MV_TRY(parse_comma_separated(inner, read_fn_pointer_param));
+  MV_TRY(p.parse_group(Delimiter::Parenthesis, "expected parentheses"));
   if (p.peek_puncts("->")) {
     p.skip(2);
     MV_TRY(read_type(p, false));
@@ -110,27 +95,23 @@ Status read_path_type(Parser& p, bool allow_plus) {
   return ok_status();
 }
 
+// A slice, array or tuple type. Its group is taken whole: nothing after it depends on its
+// contents, so they are not entered (for the compiler's tokens, not even fetched). The one
+// exception is a parenthesised type followed by `+` with `allow_plus`: `(Trait) + Send` goes on
+// as a bound list, a tuple does not.
 Status read_group_type(Parser& p, bool allow_plus) {
   const Token& group = p.next();
-  Parser inner = p.enter(group);
-  if (group.delimiter == Delimiter::Bracket) {
-    // `[T]` or `[T; N]`: the length is an expression running to the end of the group.
-    MV_TRY(read_type(inner));
-    if (inner.eat_punct(';')) {
-      if (inner.at_end()) return inner.expected("expected expression");
-      while (!inner.at_end()) inner.next();
-    }
-    return inner.expect_end();
+  if (group.delimiter != Delimiter::Parenthesis || !allow_plus || !p.peek_punct('+')) {
+    return ok_status();
   }
-  // `()`, `(T)`, `(T,)`, `(T, U)`.
+  Parser inner = p.enter(group);
   if (inner.at_end()) return ok_status();
   MV_TRY(read_type(inner));
   if (inner.at_end()) {
-    if (allow_plus && p.eat_punct('+')) return read_bounds(p);
-    return ok_status();
+    p.next();
+    return read_bounds(p);
   }
-  MV_TRY(inner.parse_comma());
-  return parse_comma_separated(inner, [](Parser& element) { return read_type(element); });
+  return ok_status();
 }
 
 bool peek_dyn(const Parser& p) {

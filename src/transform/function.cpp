@@ -54,11 +54,9 @@ void inner_head(Quote& q, const Signature& sig, std::string_view inner) {
 
 // `unsafe fn $inner $generics ($inner_args) $output $where`
 void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
-                     const std::vector<OutStream>& args) {
+                     const ArgumentLists& args) {
   inner_head(q, sig, inner);
-  q.open(Delimiter::Parenthesis);
-  comma_separated(q, args);
-  q.close(Delimiter::Parenthesis);
+  inner_arguments(q, sig, args);
   print(q, sig.output);
   print_where_clause(q, sig.generics);
 }
@@ -87,7 +85,7 @@ void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   q.open(Delimiter::Brace, in.fn.body.span());
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
-  inner_signature(q, sig, inner, args.inner);
+  inner_signature(q, sig, inner, args);
   inner_body(q, in.fn, sorted);
   q.tokens("unsafe {").ident(inner, sig.name.span());
   print_generics_turbofish(q, sig.generics);
@@ -131,7 +129,7 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   impl.meaning.print_type_definitions(q, sig.name);
   feature_attribute(q, feature);
   if (sorted.inline_hint) q.tokens("#[inline]");
-  inner_signature(q, sig, inner, args.inner);
+  inner_signature(q, sig, inner, args);
   inner_body(q, in.fn, sorted);
   q.close(Delimiter::Brace);
 
@@ -179,7 +177,7 @@ OutStream process_function(const FeatureLiteral& feature, const FunctionInput& i
   if (Status s = check_signature(sig); !s.ok()) return fail(s.error());
   // The derived names come from the name without `r#`: `r#match` gives `_impl_match`.
   std::string_view inner = out.save("_impl_" + std::string(sig.name.name()));
-  Result<ArgumentLists> args = walk_arguments(sig.args, impl.has_value());
+  Result<ArgumentLists> args = walk_arguments(sig, impl.has_value());
   if (!args.ok()) return fail(args.error());
   Result<SortedAttributes> sorted = sort_attributes(in.attrs, in.fn.inner_attrs);
   if (!sorted.ok()) return fail(sorted.error());

@@ -1,5 +1,6 @@
-// The argument walk of the function transformation: checks each argument and builds the three
-// argument lists (outer signature, inner signature, call).
+// The argument walk of the function transformation: checks each argument and builds the argument
+// lists of the outer signature and of the call; the inner signature takes the arguments as
+// written.
 #pragma once
 
 #include <vector>
@@ -22,18 +23,20 @@ struct ArgumentLists {
   MV_OUT_OF_LINE_MEMBERS(ArgumentLists);
   // One entry per argument, joined with `,` by the templates.
   std::vector<OuterArgument> outer;
-  std::vector<syntax::OutStream> inner;
   std::vector<syntax::OutStream> call;
+  // The user's argument group where a list is exactly its contents, so the list crosses back as
+  // one copy record instead of a rebuilt group; null where it is rebuilt. The inner list is the
+  // arguments as written, so it qualifies unless the user wrote a trailing comma; the outer list
+  // qualifies too when every argument is plain (`name: Type`, a receiver other than `mut self`).
+  const syntax::Token* inner_group = nullptr;
+  const syntax::Token* outer_group = nullptr;
 };
 
-// Walks the arguments left to right; the first refused argument ends the walk with its error,
-// `unsupported` for a form no macro forwards. Receivers are accepted only with an impl context
-// (`has_impl`).
-syntax::Result<ArgumentLists> walk_arguments(const std::vector<syntax::FnArg>& args, bool has_impl,
+// Walks the arguments of `sig` left to right; the first refused argument ends the walk with its
+// error, `unsupported` for a form no macro forwards. Receivers are accepted only with an impl
+// context (`has_impl`).
+syntax::Result<ArgumentLists> walk_arguments(const syntax::Signature& sig, bool has_impl,
                                              const char* unsupported = kUnsupported);
-
-// One output stream per element, joined with `,`.
-void comma_separated(syntax::Quote& q, const std::vector<syntax::OutStream>& items);
 
 // The outer argument list; the companion trait's declaration writes each type as `declare` does.
 template <class Declare>
@@ -49,6 +52,9 @@ void outer_arguments(syntax::Quote& q, const std::vector<OuterArgument>& args, D
 // spans, so that the compiler lints the generated function (dead code, missing docs) as the
 // function the user wrote.
 void outer_signature(syntax::Quote& q, const syntax::FnItem& fn, const ArgumentLists& args);
+
+// `($inner_args)`: the arguments of `sig` as written.
+void inner_arguments(syntax::Quote& q, const syntax::Signature& sig, const ArgumentLists& args);
 
 // `($call_args)`: the arguments forwarded by name, in order; the parentheses on `span`.
 void call_arguments(syntax::Quote& q, const ArgumentLists& args,

@@ -66,6 +66,10 @@ const FormCase kForms[] = {
      R"(#[inline(always)] fn f() {
         #[target_feature(enable = "avx2")] #[inline] unsafe fn _impl_f() { #![allow(unused)] let x = 1; }
         unsafe { _impl_f() } })"},
+    {"TrailingCommaDropped", R"(#[unsafe_target_feature("avx2")] fn f(x: u8, mut y: u8,) {})",
+     R"(#[inline(always)] fn f(x: u8, y: u8) {
+        #[target_feature(enable = "avx2")] unsafe fn _impl_f(x: u8, mut y: u8) {}
+        unsafe { _impl_f(x, y) } })"},
     {"RawNameDerivesPlainNames", R"(#[unsafe_target_feature("avx2")] pub fn r#match() {})",
      R"(#[inline(always)] pub fn r#match() {
         #[target_feature(enable = "avx2")] unsafe fn _impl_match() {}
@@ -182,6 +186,35 @@ TEST(FunctionSpans, DerivedIdentifiersCarryTheirInputSpans) {
   // Copied pieces keep theirs: the feature literal and the name.
   EXPECT_EQ(position_of(e, "\"avx2\""), "1:25");
   EXPECT_EQ(position_of(e, "go"), "3:8");
+}
+
+// Where an argument list equals the user's group's contents, the group is copied whole, its commas
+// at the user's positions; a rebuilt list has the call site's. The call's list is always built.
+TEST(FunctionSpans, ArgumentListsMatchingTheUsersGroupAreCopied) {
+  struct Case {
+    const char* args;
+    const char* outer;  // the line:col of the first comma of each list
+    const char* inner;
+  };
+  const Case cases[] = {
+      {"(x: u8, y: u8)", "2:11", "2:11"},    {"(x: u8, mut y: u8)", "0:0", "2:11"},
+      {"(x: u8, ref y: u8)", "0:0", "2:11"}, {"(x: u8, _: u8)", "0:0", "2:11"},
+      {"(x: u8, y: u8,)", "0:0", "0:0"},
+  };
+  for (const Case& c : cases) {
+    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nfn f") + c.args + " {}");
+    EXPECT_EQ(position_of(e, ",", 0), c.outer) << c.args;
+    EXPECT_EQ(position_of(e, ",", 1), c.inner) << c.args;
+    EXPECT_EQ(position_of(e, ",", 2), "0:0") << c.args;
+  }
+  // A receiver copies as written unless it is `mut self`, which the outer function takes plainly.
+  for (const char* receiver : {"&self", "&mut self", "self"}) {
+    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f(") +
+                        receiver + ", x: u8) {}\n}");
+    EXPECT_NE(position_of(e, ","), "0:0") << receiver;
+  }
+  Expanded e = expand("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f(mut self, x: u8) {}\n}");
+  EXPECT_EQ(position_of(e, ","), "0:0");
 }
 
 TEST(FunctionSpans, ErrorTokensAllCarryTheAnchor) {

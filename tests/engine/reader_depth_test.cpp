@@ -32,11 +32,11 @@ TEST(ReaderDepth, NestingBelowTheLimitReadsAndFarBeyondItFails) {
       {"modules", [](size_t n) { return repeat("mod m { ", n) + repeat("} ", n); }},
       {"generic types",
        [](size_t n) { return "fn f(x: " + repeat("Vec<", n) + "u8" + repeat(">", n) + ") {}"; }},
-      {"tuple types",
-       [](size_t n) { return "fn f(x: " + repeat("(", n) + "u8" + repeat(")", n) + ") {}"; }},
       {"references", [](size_t n) { return "fn f(x: " + repeat("&", n) + "u8) {}"; }},
-      {"fn sugar",
-       [](size_t n) { return "fn f(x: " + repeat("Fn(", n) + "u8" + repeat(")", n) + ") {}"; }},
+      {"parenthesised trait objects",
+       [](size_t n) {
+         return "fn f(x: Box<" + repeat("(", n) + "dyn A" + repeat(") + Send", n) + ">) {}";
+       }},
       {"qualified paths", [](size_t n) { return "type X = " + qualified(n) + ";"; }},
       {"paren bounds",
        [](size_t n) { return "fn f(x: impl " + repeat("(", n) + "Tr" + repeat(")", n) + ") {}"; }},
@@ -58,6 +58,18 @@ TEST(ReaderDepth, NestingBelowTheLimitReadsAndFarBeyondItFails) {
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_FALSE(item.ok());
     EXPECT_EQ(item.error().message, "nesting too deep");
+  }
+}
+
+// The groups of a type are taken whole, never entered, so their nesting costs the reader nothing.
+TEST(ReaderDepth, GroupsInsideTypesReadAtAnyDepth) {
+  for (const char* open : {"(", "[", "Fn("}) {
+    SCOPED_TRACE(open);
+    const char* close = *open == '[' ? "]" : ")";
+    test::TestSource src("fn f(x: " + repeat(open, 100000) + "u8" + repeat(close, 100000) + ") {}");
+    Result<Item> item = parse_item_stream(src.buffer(), src.top());
+    ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
+    EXPECT_EQ(item->fn()->sig.args.at(0).ty.size(), *open == 'F' ? 2u : 1u);
   }
 }
 

@@ -269,6 +269,37 @@ TEST(ReaderFn, BodyWithoutInnerAttributesCostsAHeadOfThreeTrees) {
   EXPECT_EQ(source.heads, heads);
 }
 
+// A type's groups are only copied, so reading a signature fetches none of their contents; only a
+// parenthesised type followed by `+` is entered, to tell `(Trait) + Send` from a tuple.
+TEST(ReaderFn, TypeGroupsAreNotEntered) {
+  auto lexed = test::lex_source(
+      "fn f<T: Fn((u8,))>(a: &[u64], b: (u8, [u8; 4]), c: fn(u8) -> (u8, u8),"
+      " d: impl Fn(u8) -> [u8; 2], e: Box<(dyn A) + Send>) -> [u8; 3] where T: Fn([u8]) {}");
+  RecordingSource source(*lexed);
+  TokenBuffer buffer(source);
+  Result<Item> item = parse_item_stream(buffer, lexed->top());
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  const Signature& sig = item->fn()->sig;
+  ASSERT_EQ(sig.args.size(), 5u);
+  const std::vector<Token>& e = sig.args[4].ty;
+  EXPECT_EQ(source.loaded, (std::set<uint32_t>{sig.paren.id, e[2].id}));
+}
+
+TEST(ReaderFn, TrailingCommaOfTheArguments) {
+  const std::pair<const char*, bool> cases[] = {
+      {"fn f() {}", false},
+      {"fn f(x: u8) {}", false},
+      {"fn f(x: u8,) {}", true},
+      {"fn f(&self, x: (u8,)) {}", false},
+      {"fn f(x: Vec<u8,>, y: u8,) {}", true},
+  };
+  for (const auto& [text, trailing] : cases) {
+    TestSource src(text);
+    Result<Item> item = Item{};
+    EXPECT_EQ(read_fn(src, item).sig.args_trailing_comma, trailing) << text;
+  }
+}
+
 TEST(ReaderFn, BodilessFunctionsAreRawTokens) {
   TestSource src("pub unsafe fn f(x: u8) -> u8;");
   Result<Item> item = parse_item_stream(src.buffer(), src.top());

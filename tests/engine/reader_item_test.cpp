@@ -351,7 +351,7 @@ TEST(ReaderItem, Errors) {
       {"mod m", "unexpected end of input, expected `{` or `;` @0:0"},
       {"mod m { fn }", "unexpected end of input, expected identifier @1:12"},
       {"m!()", "unexpected end of input, expected `;` @0:0"},
-      {"fn f<T: >() where T: Fn(u8 u8) {}", "expected `,` @1:28"},
+      {"fn f<T: >() where T: Fn(u8) -> {}", "expected type @1:32"},
       {"type A = Vec<u8;", "expected `,` or `>` @1:16"},
       {"fn f(x: *u8) {}", "expected `mut` or `const` @1:10"},
       {"pub(in) fn f() {}", "unexpected end of input, expected identifier @1:7"},
