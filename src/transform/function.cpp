@@ -32,6 +32,16 @@ void feature_attribute(Quote& q, const FeatureLiteral& feature) {
   q.tokens(")]");
 }
 
+// `#[inline]` on the inner function when the user asked for inlining: their own attribute where
+// they wrote it plainly.
+void inline_hint(Quote& q, const SortedAttributes& sorted) {
+  if (sorted.plain_inline) {
+    print(q, *sorted.plain_inline);
+  } else if (sorted.inline_hint) {
+    q.tokens("#[inline]");
+  }
+}
+
 // The body of the inner function. Kept inner attributes stay at its head; consumed ones are
 // dropped, which needs the body rebuilt around the tokens that follow them.
 void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
@@ -66,11 +76,19 @@ void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
 void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
                         const ArgumentLists& args, const ImplMeaning& meaning) {
   inner_head(q, sig, inner);
-  q.open(Delimiter::Parenthesis);
-  outer_arguments(q, args.outer, [&](Quote& q, const Tokens& ty) {
-    meaning.print_declared_type(q, ty, sig.name);
-  });
-  q.close(Delimiter::Parenthesis);
+  bool as_written = args.outer_group != nullptr;
+  for (const OuterArgument& arg : args.outer) {
+    as_written = as_written && (!arg.ty || meaning.declares_as_written(*arg.ty));
+  }
+  if (as_written) {
+    q.copy(*args.outer_group);
+  } else {
+    q.open(Delimiter::Parenthesis);
+    outer_arguments(q, args.outer, [&](Quote& q, const Tokens& ty) {
+      meaning.print_declared_type(q, ty, sig.name);
+    });
+    q.close(Delimiter::Parenthesis);
+  }
   meaning.print_declared_output(q, sig.output, sig.name);
   print_where_clause(q, sig.generics);
 }
@@ -84,7 +102,7 @@ void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
   feature_attribute(q, feature);
-  if (sorted.inline_hint) q.tokens("#[inline]");
+  inline_hint(q, sorted);
   inner_signature(q, sig, inner, args);
   inner_body(q, in.fn, sorted);
   q.tokens("unsafe {").ident(inner, sig.name.span());
@@ -128,7 +146,7 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   q.open(Delimiter::Brace);
   impl.meaning.print_type_definitions(q, sig.name);
   feature_attribute(q, feature);
-  if (sorted.inline_hint) q.tokens("#[inline]");
+  inline_hint(q, sorted);
   inner_signature(q, sig, inner, args);
   inner_body(q, in.fn, sorted);
   q.close(Delimiter::Brace);

@@ -26,6 +26,7 @@ Verdict judge(const Attribute& attr, SortedAttributes& sorted) {
     case Attribute::Shape::Path:
       if (is_path_eq(path, "inline")) {
         sorted.inline_hint = true;
+        if (!sorted.plain_inline && !attr.is_inner()) sorted.plain_inline = &attr;
         return Verdict::Consume;
       }
       if (is_path_eq(path, "test")) {

@@ -11,7 +11,10 @@ namespace morvith {
 
 struct SortedAttributes {
   bool inline_hint = false;  // an `#[inline]` or `#[inline(always)]` was consumed
-  bool test_gate = false;    // a `#[test]` was kept
+  // The first consumed outer `#[inline]`, which the inner function can carry as written (one copy
+  // of its group); null when the hint came only in other forms.
+  const syntax::Attribute* plain_inline = nullptr;
+  bool test_gate = false;                            // a `#[test]` was kept
   std::vector<const syntax::Attribute*> kept_outer;  // stay on the outer function
   std::vector<const syntax::Attribute*> kept_inner;  // stay at the head of the inner body
 };

@@ -127,6 +127,12 @@ const Token* skip_references(const Token* t, const Token* end) {
   return t;
 }
 
+// `Self`, `&Self`, `&mut Self`: kept in their form.
+bool is_lone_self(const Token* begin, const Token* end) {
+  const Token* ty = skip_references(begin, end);
+  return end - ty == 1 && is_self_type(*ty);
+}
+
 // A `+` outside angle brackets: a definition such as `dyn A + Send` then needs parentheses
 // wherever it replaces a path.
 bool has_top_level_plus(const Token* t, const Token* end) {
@@ -280,6 +286,14 @@ void ImplMeaning::print_declared_type(Quote& q, const Tokens& ty, const Token& m
   print_rewritten(q, begin, begin + ty.size(), method, true, 0);
 }
 
+bool ImplMeaning::declares_as_written(const Tokens& ty) const {
+  const Token* begin = ty.data();
+  const Token* end = begin + ty.size();
+  const Token* after_refs = nullptr;
+  return is_lone_self(begin, end) ||
+         (!whole_path(begin, end, after_refs) && !needs_rewrite(begin, end));
+}
+
 void ImplMeaning::print_declared_output(Quote& q, const Tokens& output, const Token& method) const {
   // `-` `>` then the type.
   if (output.size() < 2) {
@@ -309,6 +323,14 @@ const ImplMeaning::AssocType* ImplMeaning::self_path(const Token* at, const Toke
   if (type && !type->item && !self_nameable_) return nullptr;
   if (type) taken = 4;
   return type;
+}
+
+const ImplMeaning::AssocType* ImplMeaning::whole_path(const Token* begin, const Token* end,
+                                                      const Token*& ty) const {
+  ty = skip_references(begin, end);
+  size_t taken = 0;
+  const AssocType* type = ty != end && is_self_type(*ty) ? self_path(ty, end, taken) : nullptr;
+  return type && ty + taken == end ? type : nullptr;
 }
 
 bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, int depth) const {
@@ -346,14 +368,12 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
   if (whole) {
     // `Self`, `&Self`, `&mut Self` keep their form; `-> Self::Output` is its definition, which
     // stands whole in turn.
-    const Token* ty = skip_references(begin, end);
-    if (end - ty == 1 && is_self_type(*ty)) {
+    if (is_lone_self(begin, end)) {
       q.copy(begin, end);
       return;
     }
-    size_t taken = 0;
-    const AssocType* type = ty != end && is_self_type(*ty) ? self_path(ty, end, taken) : nullptr;
-    if (type && ty + taken == end) {
+    const Token* ty = nullptr;
+    if (const AssocType* type = whole_path(begin, end, ty)) {
       q.copy(begin, ty);
       definition(*type, ty == begin);
       return;

@@ -48,6 +48,8 @@ class ImplMeaning {
   // unchanged when nothing in it needs this.
   void print_declared_type(syntax::Quote& q, const syntax::Tokens& ty,
                            const syntax::Token& method) const;
+  // Whether print_declared_type prints `ty` as written.
+  bool declares_as_written(const syntax::Tokens& ty) const;
   // The same for `->` and a return type; nothing when `output` is empty.
   void print_declared_output(syntax::Quote& q, const syntax::Tokens& output,
                              const syntax::Token& method) const;
@@ -71,6 +73,10 @@ class ImplMeaning {
   // when it stays as written.
   const AssocType* self_path(const syntax::Token* at, const syntax::Token* end,
                              size_t& taken) const;
+  // The associated type that the whole of [begin, end) names after its references
+  // (`Self::Output`, `&Self::Item`), with `ty` set past the references; null for any other type.
+  const AssocType* whole_path(const syntax::Token* begin, const syntax::Token* end,
+                              const syntax::Token*& ty) const;
   // Whether [begin, end), `depth` groups deep, holds a `Self` to rewrite; groups past the depth
   // limit are not looked into.
   bool needs_rewrite(const syntax::Token* begin, const syntax::Token* end, int depth = 0) const;

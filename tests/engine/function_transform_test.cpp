@@ -207,14 +207,46 @@ TEST(FunctionSpans, ArgumentListsMatchingTheUsersGroupAreCopied) {
     EXPECT_EQ(position_of(e, ",", 1), c.inner) << c.args;
     EXPECT_EQ(position_of(e, ",", 2), "0:0") << c.args;
   }
-  // A receiver copies as written unless it is `mut self`, which the outer function takes plainly.
-  for (const char* receiver : {"&self", "&mut self", "self"}) {
-    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f(") +
-                        receiver + ", x: u8) {}\n}");
-    EXPECT_NE(position_of(e, ","), "0:0") << receiver;
+  // In the impl form the companion trait declares the outer list, copied too where no type in
+  // it changes meaning. A receiver is plain unless it is `mut self`, which the outer function
+  // takes as `self`.
+  struct ImplCase {
+    const char* args;
+    const char* outer;
+    const char* declared;
+    const char* inner;
+  };
+  const ImplCase impl_cases[] = {
+      {"(&self, x: u8)", "3:11", "3:11", "3:11"},
+      {"(&mut self, x: u8)", "3:15", "3:15", "3:15"},
+      {"(self, x: u8)", "3:10", "3:10", "3:10"},
+      {"(mut self, x: u8)", "0:0", "0:0", "3:14"},
+      {"(&self, x: Option<Self>)", "3:11", "0:0", "3:11"},
+  };
+  for (const ImplCase& c : impl_cases) {
+    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f") + c.args +
+                        " {}\n}");
+    EXPECT_EQ(position_of(e, ",", 0), c.outer) << c.args;
+    EXPECT_EQ(position_of(e, ",", 1), c.declared) << c.args;
+    EXPECT_EQ(position_of(e, ",", 2), c.inner) << c.args;
+    EXPECT_EQ(position_of(e, ",", 3), "0:0") << c.args;
   }
-  Expanded e = expand("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f(mut self, x: u8) {}\n}");
-  EXPECT_EQ(position_of(e, ","), "0:0");
+}
+
+// The inner function's `#[inline]` is the user's own where they wrote it plainly outside the
+// body, else the call site's.
+TEST(FunctionSpans, InlineHintIsTheUsersPlainAttribute) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#[inline]\nfn f() {}", "2:3"},
+      {"#[inline(always)]\n#[inline]\nfn f() {}", "3:3"},
+      {"#[inline(always)]\nfn f() {}", "0:0"},
+      {"fn f() { #![inline] }", "0:0"},
+  };
+  for (const auto& [item, at] : cases) {
+    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\n") + item);
+    EXPECT_EQ(position_of(e, "inline", 1), at) << item;
+    EXPECT_EQ(position_of(e, "inline", 2), "none") << item;
+  }
 }
 
 TEST(FunctionSpans, ErrorTokensAllCarryTheAnchor) {
