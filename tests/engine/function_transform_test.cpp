@@ -189,47 +189,31 @@ TEST(FunctionSpans, DerivedIdentifiersCarryTheirInputSpans) {
 }
 
 // Where an argument list equals the user's group's contents, the group is copied whole, its commas
-// at the user's positions; a rebuilt list has the call site's. The call's list is always built.
+// at the user's positions; a rebuilt list has the call site's. In the impl form the companion
+// trait declares the outer list, a copy too where no type in it changes meaning. The call's list
+// is always built.
 TEST(FunctionSpans, ArgumentListsMatchingTheUsersGroupAreCopied) {
-  struct Case {
-    const char* args;
-    const char* outer;  // the line:col of the first comma of each list
-    const char* inner;
+  const std::pair<const char*, const char*> cases[] = {
+      // item: the line:col of each list's first comma (outer, [declared,] inner, call)
+      {"fn f(x: u8, y: u8) {}", "2:11 2:11 0:0"},
+      {"fn f(x: u8, mut y: u8) {}", "0:0 2:11 0:0"},
+      {"fn f(x: u8, ref y: u8) {}", "0:0 2:11 0:0"},
+      {"fn f(x: u8, _: u8) {}", "0:0 2:11 0:0"},
+      {"fn f(x: u8, y: u8,) {}", "0:0 0:0 0:0"},
+      {"impl S {\nfn f(&self, x: u8) {}\n}", "3:11 3:11 3:11 0:0"},
+      {"impl S {\nfn f(&mut self, x: u8) {}\n}", "3:15 3:15 3:15 0:0"},
+      {"impl S {\nfn f(self, x: u8) {}\n}", "3:10 3:10 3:10 0:0"},
+      // `mut self` is plain `self` outside the body.
+      {"impl S {\nfn f(mut self, x: u8) {}\n}", "0:0 0:0 3:14 0:0"},
+      {"impl S {\nfn f(&self, x: Option<Self>) {}\n}", "3:11 0:0 3:11 0:0"},
   };
-  const Case cases[] = {
-      {"(x: u8, y: u8)", "2:11", "2:11"},    {"(x: u8, mut y: u8)", "0:0", "2:11"},
-      {"(x: u8, ref y: u8)", "0:0", "2:11"}, {"(x: u8, _: u8)", "0:0", "2:11"},
-      {"(x: u8, y: u8,)", "0:0", "0:0"},
-  };
-  for (const Case& c : cases) {
-    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nfn f") + c.args + " {}");
-    EXPECT_EQ(position_of(e, ",", 0), c.outer) << c.args;
-    EXPECT_EQ(position_of(e, ",", 1), c.inner) << c.args;
-    EXPECT_EQ(position_of(e, ",", 2), "0:0") << c.args;
-  }
-  // In the impl form the companion trait declares the outer list, copied too where no type in
-  // it changes meaning. A receiver is plain unless it is `mut self`, which the outer function
-  // takes as `self`.
-  struct ImplCase {
-    const char* args;
-    const char* outer;
-    const char* declared;
-    const char* inner;
-  };
-  const ImplCase impl_cases[] = {
-      {"(&self, x: u8)", "3:11", "3:11", "3:11"},
-      {"(&mut self, x: u8)", "3:15", "3:15", "3:15"},
-      {"(self, x: u8)", "3:10", "3:10", "3:10"},
-      {"(mut self, x: u8)", "0:0", "0:0", "3:14"},
-      {"(&self, x: Option<Self>)", "3:11", "0:0", "3:11"},
-  };
-  for (const ImplCase& c : impl_cases) {
-    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\nimpl S {\nfn f") + c.args +
-                        " {}\n}");
-    EXPECT_EQ(position_of(e, ",", 0), c.outer) << c.args;
-    EXPECT_EQ(position_of(e, ",", 1), c.declared) << c.args;
-    EXPECT_EQ(position_of(e, ",", 2), c.inner) << c.args;
-    EXPECT_EQ(position_of(e, ",", 3), "0:0") << c.args;
+  for (const auto& [item, commas] : cases) {
+    Expanded e = expand(std::string("#[unsafe_target_feature(\"avx2\")]\n") + item);
+    std::string found;
+    for (int i = 0; position_of(e, ",", i) != "none"; ++i) {
+      found += (i ? " " : "") + position_of(e, ",", i);
+    }
+    EXPECT_EQ(found, commas) << item;
   }
 }
 
