@@ -11,6 +11,10 @@
 //! then `CXX`, else `c++`; the same for `CXXFLAGS` and `AR` (else `ar`). A unit whose sources
 //! and headers (from the compiler's dependency file) are older than its object, and whose command
 //! is unchanged, is reused, so editing the Rust side does not recompile the engine.
+//!
+//! Every clean build compiles this script before the engine starts, and each closure, iterator
+//! adaptor or library sort instantiates its own generic code here: so the script is written with
+//! plain loops and matches, compares paths as bytes and sorts them by insertion (a few dozen).
 
 use std::env;
 use std::fs;
@@ -46,22 +50,22 @@ fn main() {
         "-I".to_string(),
         src.display().to_string(),
     ];
-    flags.extend(toolchain.flags.iter().cloned());
+    for flag in &toolchain.flags {
+        flags.push(flag.clone());
+    }
     // Probed before the sources are listed, so a missing compiler's message stands alone.
-    let runtime = toolchain
-        .probe(&flags)
-        .unwrap_or_else(|message| fail(&message));
-    let sources = engine_sources(&src).unwrap_or_else(|message| fail(&message));
+    let runtime = or_fail(toolchain.probe(&flags));
+    let sources = or_fail(engine_sources(&src));
 
     let obj_dir = out_dir.join("engine");
-    fs::create_dir_all(&obj_dir)
-        .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
-    let jobs =
-        unity_units(&src, &sources, &obj_dir, workers()).unwrap_or_else(|message| fail(&message));
+    if let Err(e) = fs::create_dir_all(&obj_dir) {
+        fail(&format!("cannot create {}: {}", obj_dir.display(), e));
+    }
+    let jobs = or_fail(unity_units(&src, &sources, &obj_dir, workers()));
     compile_all(&toolchain.cxx, &flags, &jobs);
 
     let library = out_dir.join(format!("lib{}.a", LIBRARY));
-    archive(&toolchain.ar, &library, &jobs).unwrap_or_else(|message| fail(&message));
+    or_fail(archive(&toolchain.ar, &library, &jobs));
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={}", LIBRARY);
@@ -76,6 +80,14 @@ fn main() {
 fn fail(message: &str) -> ! {
     eprintln!("error: {}", message);
     process::exit(1);
+}
+
+/// The value, or the end of the build with the message.
+fn or_fail<T>(result: Result<T, String>) -> T {
+    match result {
+        Ok(value) => value,
+        Err(message) => fail(&message),
+    }
 }
 
 // --- the toolchain -----------------------------------------------------------------------------
@@ -93,14 +105,21 @@ impl Toolchain {
     fn find() -> Toolchain {
         let host = env::var("HOST").unwrap_or_default();
         let (cxx_from, cxx) = host_var(&host, "CXX").unwrap_or_default();
-        let mut words = cxx.split_whitespace().map(str::to_string);
         // Words after the first are flags, as in a `ccache g++` launcher form.
-        let cxx = words.next().unwrap_or_else(|| "c++".to_string());
-        let mut flags: Vec<String> = words.collect();
+        let mut flags = Vec::new();
+        push_words(&mut flags, &cxx);
+        let cxx = if flags.is_empty() {
+            "c++".to_string()
+        } else {
+            flags.remove(0)
+        };
         if let Some((_, cxxflags)) = host_var(&host, "CXXFLAGS") {
-            flags.extend(cxxflags.split_whitespace().map(str::to_string));
+            push_words(&mut flags, &cxxflags);
         }
-        let ar = host_var(&host, "AR").map_or_else(|| "ar".to_string(), |(_, ar)| ar);
+        let ar = match host_var(&host, "AR") {
+            Some((_, ar)) => ar,
+            None => "ar".to_string(),
+        };
         Toolchain {
             cxx,
             cxx_from,
@@ -113,20 +132,17 @@ impl Toolchain {
     /// `c++` when the compiler uses libc++ (asked of the preprocessor, so a clang configured for
     /// libc++ by default is noticed as well as `-stdlib=libc++`), else `stdc++`.
     fn probe(&self, flags: &[String]) -> Result<&'static str, String> {
-        let output = Command::new(&self.cxx)
-            .args(flags)
-            .args(["-x", "c++", "-E", "-dM", "-"])
-            .stdin(Stdio::piped())
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped())
-            .spawn()
-            .and_then(|mut child| {
-                if let Some(mut stdin) = child.stdin.take() {
-                    stdin.write_all(b"#include <cstddef>\n")?;
-                }
-                child.wait_with_output()
-            })
-            .map_err(|e| self.unusable(&format!("it could not be run ({})", e)))?;
+        let mut command = Command::new(&self.cxx);
+        for flag in flags {
+            command.arg(flag);
+        }
+        for arg in &["-x", "c++", "-E", "-dM", "-"] {
+            command.arg(arg);
+        }
+        let output = match preprocess(&mut command, b"#include <cstddef>\n") {
+            Ok(output) => output,
+            Err(e) => return Err(self.unusable(&format!("it could not be run ({})", e))),
+        };
         if !output.status.success() {
             let stderr = String::from_utf8_lossy(&output.stderr);
             return Err(self.unusable(&format!(
@@ -135,11 +151,14 @@ impl Toolchain {
             )));
         }
         let macros = String::from_utf8_lossy(&output.stdout);
-        let standard = macros
-            .lines()
-            .find_map(|line| line.strip_prefix("#define __cplusplus "))
-            .and_then(|v| v.trim().trim_end_matches('L').parse::<u64>().ok());
-        if standard.map_or(true, |v| v < 201703) {
+        let mut standard = 0u64;
+        for line in macros.lines() {
+            if let Some(value) = line.strip_prefix("#define __cplusplus ") {
+                standard = value.trim().trim_end_matches('L').parse().unwrap_or(0);
+                break;
+            }
+        }
+        if standard < 201703 {
             return Err(self.unusable("it does not support C++17"));
         }
         Ok(match macros.contains("_LIBCPP_VERSION") {
@@ -154,7 +173,10 @@ impl Toolchain {
         } else {
             format!("the C++ compiler named by {}", self.cxx_from)
         };
-        let host = env::var("HOST").unwrap_or_else(|_| "<host triple>".to_string());
+        let host = match env::var("HOST") {
+            Ok(host) => host,
+            Err(_) => "<host triple>".to_string(),
+        };
         format!(
             "morvith_derive builds its engine with a C++17 compiler; {} is `{}`, and {}.\n\
              Install one (g++ 8 or clang++ 7 or later, for example the `g++` or `clang` package, \
@@ -165,6 +187,35 @@ impl Toolchain {
     }
 }
 
+/// Appends the whitespace-separated words of `text`.
+fn push_words(words: &mut Vec<String>, text: &str) {
+    for word in text.split_whitespace() {
+        words.push(word.to_string());
+    }
+}
+
+/// `host` with `-` written `_`, as in `x86_64_unknown_linux_gnu`.
+fn underscored(host: &str) -> String {
+    let mut out = String::with_capacity(host.len());
+    for c in host.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
+}
+
+/// Runs the preprocessor `command` on `input`, capturing what it prints.
+fn preprocess(command: &mut Command, input: &[u8]) -> std::io::Result<Output> {
+    command
+        .stdin(Stdio::piped())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped());
+    let mut child = command.spawn()?;
+    if let Some(mut stdin) = child.stdin.take() {
+        stdin.write_all(input)?;
+    }
+    child.wait_with_output()
+}
+
 /// The value of `var` for a host build and the name it was found under: `VAR_<host>`,
 /// `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`, as the cc ecosystem looks them up.
 /// An empty value counts as unset. Each name is watched, so setting any of them later reruns
@@ -172,17 +223,21 @@ impl Toolchain {
 fn host_var(host: &str, var: &str) -> Option<(String, String)> {
     let names = [
         format!("{}_{}", var, host),
-        format!("{}_{}", var, host.replace('-', "_")),
+        format!("{}_{}", var, underscored(host)),
         format!("HOST_{}", var),
         var.to_string(),
     ];
     for name in &names {
         println!("cargo:rerun-if-env-changed={}", name);
     }
-    names.iter().find_map(|name| match env::var(name) {
-        Ok(value) if !value.trim().is_empty() => Some((name.clone(), value.trim().to_string())),
-        _ => None,
-    })
+    for name in &names {
+        if let Ok(value) = env::var(name) {
+            if !value.trim().is_empty() {
+                return Some((name.clone(), value.trim().to_string()));
+            }
+        }
+    }
+    None
 }
 
 // --- the sources -------------------------------------------------------------------------------
@@ -193,7 +248,10 @@ fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
     let mut sources = Vec::new();
     let mut others = Vec::new();
     walk(src, &mut sources, &mut others)?;
-    for file in sources.iter().chain(&others) {
+    for file in &sources {
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+    for file in &others {
         println!("cargo:rerun-if-changed={}", file.display());
     }
     // A new source changes no existing file; watching the folder notices it.
@@ -209,30 +267,50 @@ fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
             cli.push(src.join(name));
         }
     }
-    sources.retain(|s| !cli.contains(s));
-    sources.sort();
-    Ok(sources)
+    let mut kept: Vec<PathBuf> = Vec::with_capacity(sources.len());
+    'sources: for source in sources {
+        for name in &cli {
+            if name.as_os_str() == source.as_os_str() {
+                continue 'sources;
+            }
+        }
+        insert_sorted(&mut kept, source);
+    }
+    Ok(kept)
+}
+
+/// Inserts `path` into `paths`, kept in the order of their bytes.
+fn insert_sorted(paths: &mut Vec<PathBuf>, path: PathBuf) {
+    let mut at = paths.len();
+    while at > 0 && paths[at - 1].as_os_str() > path.as_os_str() {
+        at -= 1;
+    }
+    paths.insert(at, path);
 }
 
 /// Collects the `.cpp` files under `dir`, and the other files they may include.
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, others: &mut Vec<PathBuf>) -> Result<(), String> {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let entries =
-            fs::read_dir(&dir).map_err(|e| format!("cannot read {}: {}", dir.display(), e))?;
+        let unreadable = |e: std::io::Error| format!("cannot read {}: {}", dir.display(), e);
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(e) => return Err(unreadable(e)),
+        };
         for entry in entries {
-            let path = entry
-                .map_err(|e| format!("cannot read {}: {}", dir.display(), e))?
-                .path();
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(e) => return Err(unreadable(e)),
+            };
             if path.is_dir() {
                 pending.push(path);
-            } else {
-                match path.extension().and_then(|e| e.to_str()) {
-                    Some("cpp") => sources.push(path),
-                    Some("rs") => {}
-                    // Headers and whatever else a source may include (generated tables).
-                    _ => others.push(path),
-                }
+                continue;
+            }
+            match path.extension() {
+                Some(ext) if ext == "cpp" => sources.push(path),
+                Some(ext) if ext == "rs" => {}
+                // Headers and whatever else a source may include (generated tables).
+                _ => others.push(path),
             }
         }
     }
@@ -241,11 +319,15 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, others: &mut Vec<PathBuf>) -> Re
 
 /// The number of compilers to run at once: cargo's job count, else the machine's.
 fn workers() -> usize {
-    let cores = thread::available_parallelism().map_or(1, |n| n.get());
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .map_or(cores, |n| n.max(1))
+    if let Ok(jobs) = env::var("NUM_JOBS") {
+        if let Ok(jobs) = jobs.parse::<usize>() {
+            return jobs.max(1);
+        }
+    }
+    match thread::available_parallelism() {
+        Ok(cores) => cores.get(),
+        Err(_) => 1,
+    }
 }
 
 /// One translation unit: a generated file including its share of the sources.
@@ -267,24 +349,25 @@ fn unity_units(
     workers: usize,
 ) -> Result<Vec<Job>, String> {
     let count = workers.min(MAX_UNITS).min(sources.len()).max(1);
-    // Largest source first into the lightest unit. Plain loops over the sorted sources rather
-    // than more sorts: each sort instantiates its whole machinery in this script, whose compile
-    // time every clean build pays before the engine starts.
+    // Largest source first into the lightest unit.
     let mut sizes = Vec::with_capacity(sources.len());
     for source in sources {
-        sizes.push(fs::metadata(source).map_or(0, |m| m.len()));
+        sizes.push(match fs::metadata(source) {
+            Ok(metadata) => metadata.len(),
+            Err(_) => 0,
+        });
     }
-    let mut unit_of: Vec<Option<usize>> = vec![None; sources.len()];
+    const UNPLACED: usize = usize::MAX;
+    let mut unit_of = vec![UNPLACED; sources.len()];
     let mut load = vec![0u64; count];
     for _ in 0..sources.len() {
         // The largest source not placed yet; the first in path order among equals.
-        let mut next = None;
+        let mut next = UNPLACED;
         for i in 0..sources.len() {
-            if unit_of[i].is_none() && next.map_or(true, |n: usize| sizes[i] > sizes[n]) {
-                next = Some(i);
+            if unit_of[i] == UNPLACED && (next == UNPLACED || sizes[i] > sizes[next]) {
+                next = i;
             }
         }
-        let next = next.expect("a source left to place");
         let mut lightest = 0;
         for u in 1..count {
             if load[u] < load[lightest] {
@@ -292,32 +375,42 @@ fn unity_units(
             }
         }
         load[lightest] += sizes[next];
-        unit_of[next] = Some(lightest);
+        unit_of[next] = lightest;
     }
 
     let mut jobs = Vec::new();
     for i in 0..count {
         let mut text = String::from("// Generated by build.rs: one unity unit of the engine.\n");
         // `sources` is sorted, so each unit lists its sources in path order.
-        for (s, source) in sources.iter().enumerate() {
-            if unit_of[s] != Some(i) {
+        for s in 0..sources.len() {
+            if unit_of[s] != i {
                 continue;
             }
-            let rel = source.strip_prefix(src).expect("source under src/");
             // Relative to the `-I` folder, with `/`, which every compiler accepts.
+            let rel = match sources[s].strip_prefix(src) {
+                Ok(rel) => rel,
+                Err(_) => return Err(format!("{} is not under src/", sources[s].display())),
+            };
             text.push_str("#include \"");
-            for (c, component) in rel.components().enumerate() {
-                if c > 0 {
+            let mut first = true;
+            for component in rel.components() {
+                if !first {
                     text.push('/');
                 }
+                first = false;
                 text.push_str(&component.as_os_str().to_string_lossy());
             }
             text.push_str("\"\n");
         }
         let unit = dir.join(format!("unit{}.cpp", i));
-        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unit, text)
-                .map_err(|e| format!("cannot write {}: {}", unit.display(), e))?;
+        let unchanged = match fs::read_to_string(&unit) {
+            Ok(old) => old == text,
+            Err(_) => false,
+        };
+        if !unchanged {
+            if let Err(e) = fs::write(&unit, text) {
+                return Err(format!("cannot write {}: {}", unit.display(), e));
+            }
         }
         let object = unit.with_extension("o");
         jobs.push(Job {
@@ -390,18 +483,23 @@ fn start(cxx: &str, flags: &[String], job: &Job) -> Result<Option<Child>, String
     }
     let _ = fs::remove_file(&job.stamp);
     let log_path = job.object.with_extension("log");
-    let log = fs::File::create(&log_path)
-        .map_err(|e| format!("cannot write {}: {}", log_path.display(), e))?;
-    let log_err = log
-        .try_clone()
-        .map_err(|e| format!("cannot write {}: {}", log_path.display(), e))?;
-    compiler(cxx, flags, job)
-        .stdin(Stdio::null())
-        .stdout(log)
-        .stderr(log_err)
-        .spawn()
-        .map(Some)
-        .map_err(|e| format!("cannot run the C++ compiler `{}`: {}", cxx, e))
+    let (log, log_err) = match open_log(&log_path) {
+        Ok(files) => files,
+        Err(e) => return Err(format!("cannot write {}: {}", log_path.display(), e)),
+    };
+    let mut command = compiler(cxx, flags, job);
+    command.stdin(Stdio::null()).stdout(log).stderr(log_err);
+    match command.spawn() {
+        Ok(child) => Ok(Some(child)),
+        Err(e) => Err(format!("cannot run the C++ compiler `{}`: {}", cxx, e)),
+    }
+}
+
+/// The log file, twice: for the compiler's output and for its errors.
+fn open_log(path: &Path) -> std::io::Result<(fs::File, fs::File)> {
+    let log = fs::File::create(path)?;
+    let log_err = log.try_clone()?;
+    Ok((log, log_err))
 }
 
 fn run(command: &mut Command) -> std::io::Result<Output> {
@@ -411,8 +509,9 @@ fn run(command: &mut Command) -> std::io::Result<Output> {
 /// True when the object was built by this very command and is newer than every file it was
 /// compiled from.
 fn up_to_date(job: &Job, description: &str) -> bool {
-    if fs::read_to_string(&job.stamp).ok().as_deref() != Some(description) {
-        return false;
+    match fs::read_to_string(&job.stamp) {
+        Ok(stamp) if stamp == description => {}
+        _ => return false,
     }
     let built = match modified(&job.object) {
         Some(t) => t,
@@ -422,44 +521,68 @@ fn up_to_date(job: &Job, description: &str) -> bool {
         Ok(text) => dependencies(&text),
         Err(_) => return false,
     };
+    for dep in &deps {
+        match modified(Path::new(dep)) {
+            Some(t) if t <= built => {}
+            _ => return false,
+        }
+    }
     !deps.is_empty()
-        && deps
-            .iter()
-            .all(|dep| modified(Path::new(dep)).map_or(false, |t| t <= built))
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {
-    fs::metadata(path).and_then(|m| m.modified()).ok()
+    match fs::metadata(path) {
+        Ok(metadata) => metadata.modified().ok(),
+        Err(_) => None,
+    }
 }
 
 /// The prerequisites of a make-style dependency file (`obj.o: a.cpp b.h \` ...), with escaped
 /// spaces undone.
 fn dependencies(text: &str) -> Vec<String> {
-    let mut words = Vec::new();
+    let mut deps = Vec::new();
     let mut word = String::new();
-    let mut chars = text.chars().peekable();
-    while let Some(c) = chars.next() {
-        match c {
-            '\\' if chars.peek() == Some(&' ') => {
-                word.push(' ');
-                chars.next();
-            }
-            '\\' if matches!(chars.peek(), Some('\n') | Some('\r')) => {}
-            c if c.is_whitespace() => {
-                if !word.is_empty() {
-                    words.push(std::mem::take(&mut word));
+    // The words up to the first that ends in `:` name the target, `obj.o:`.
+    let mut past_target = false;
+    let mut backslash = false;
+    for c in text.chars() {
+        if backslash {
+            backslash = false;
+            match c {
+                ' ' => {
+                    word.push(' ');
+                    continue;
                 }
+                // A line continuation: the line end separates words as any whitespace.
+                '\n' | '\r' => {}
+                _ => word.push('\\'),
             }
-            c => word.push(c),
+        }
+        if c == '\\' {
+            backslash = true;
+        } else if c.is_whitespace() {
+            end_word(&mut word, &mut deps, &mut past_target);
+        } else {
+            word.push(c);
         }
     }
-    if !word.is_empty() {
-        words.push(word);
+    if backslash {
+        word.push('\\');
     }
-    // The first word is the target, `obj.o:`.
-    match words.iter().position(|w| w.ends_with(':')) {
-        Some(target) => words.split_off(target + 1),
-        None => Vec::new(),
+    end_word(&mut word, &mut deps, &mut past_target);
+    deps
+}
+
+/// Ends the word being read: a prerequisite once past the target, else maybe the target.
+fn end_word(word: &mut String, deps: &mut Vec<String>, past_target: &mut bool) {
+    if word.is_empty() {
+        return;
+    }
+    if *past_target {
+        deps.push(std::mem::take(word));
+    } else {
+        *past_target = word.ends_with(':');
+        word.clear();
     }
 }
 
@@ -468,13 +591,19 @@ fn archive(ar: &str, library: &Path, jobs: &[Job]) -> Result<(), String> {
     let _ = fs::remove_file(library);
     let mut command = Command::new(ar);
     command.arg("crs").arg(library);
-    command.args(jobs.iter().map(|j| &j.object));
-    let output = run(&mut command).map_err(|e| {
-        format!(
-            "cannot run the archiver `{}` ({}); install binutils or name one with HOST_AR or AR",
-            ar, e
-        )
-    })?;
+    for job in jobs {
+        command.arg(&job.object);
+    }
+    let output = match run(&mut command) {
+        Ok(output) => output,
+        Err(e) => {
+            return Err(format!(
+                "cannot run the archiver `{}` ({}); install binutils or name one with HOST_AR or \
+                 AR",
+                ar, e
+            ))
+        }
+    };
     if !output.status.success() {
         return Err(format!(
             "`{}` failed to build {}:\n{}{}",
