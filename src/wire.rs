@@ -44,11 +44,13 @@ pub struct TooLarge;
 
 /// Input records of one level, written by index into a zero-filled buffer that only grows: a
 /// record costs a few stores, where `Vec::extend_from_slice` would cost a chain of calls and
-/// debug checks per record unoptimised. Reused from level to level.
+/// debug checks per record unoptimised. The buffer is a boxed slice because indexing one is
+/// built into the language (a `Vec` index is a call per byte unoptimised). Reused from level to
+/// level.
 #[derive(Default)]
 pub struct RecordWriter {
-    /// Zero-filled up to its length; the records are the first `used` bytes.
-    buf: Vec<u8>,
+    /// Zero-filled; the records are the first `used` bytes.
+    buf: Box<[u8]>,
     used: usize,
 }
 
@@ -61,18 +63,20 @@ impl RecordWriter {
         &self.buf[..self.used]
     }
 
-    /// The buffer with at least `n` bytes free after `used`.
-    fn room(&mut self, n: usize) -> &mut [u8] {
+    /// Makes room for `n` more bytes after `used`.
+    fn room(&mut self, n: usize) {
         if self.buf.len() - self.used < n {
             grow_zeroed(&mut self.buf, (self.used + n).max(256));
         }
-        &mut self.buf[..]
     }
 
     /// Writes the kind and id that start every record, with `more` bytes of room after them.
     fn head(&mut self, kind: u8, id: u32, more: usize) -> usize {
         let at = self.used;
-        let b = self.room(5 + more);
+        if self.buf.len() - at < 5 + more {
+            self.room(5 + more);
+        }
+        let b = &mut self.buf;
         b[at] = kind;
         b[at + 1] = id as u8;
         b[at + 2] = (id >> 8) as u8;
@@ -110,7 +114,7 @@ impl RecordWriter {
     /// identifier record of `name`.
     pub fn end_text(&mut self, at: usize) -> Result<(), TooLarge> {
         let text = at + 9;
-        let b = &mut self.buf[..];
+        let b = &mut self.buf;
         if b[at] == IN_IDENT && self.used - text > 2 && b[text] == b'r' && b[text + 1] == b'#' {
             b[at] = IN_RAW_IDENT;
             b.copy_within(text + 2..self.used, text);
@@ -130,9 +134,9 @@ impl RecordWriter {
 
 /// Lengthens `v` to at least `len` (and at least double), the new elements zero. A zeroed
 /// allocation and one copy: `Vec::resize` fills an element at a time unoptimised.
-pub fn grow_zeroed<T: Copy + Default>(v: &mut Vec<T>, len: usize) {
+pub fn grow_zeroed<T: Copy + Default>(v: &mut Box<[T]>, len: usize) {
     if v.len() < len {
-        let mut grown = vec![T::default(); len.max(2 * v.len())];
+        let mut grown = vec![T::default(); len.max(2 * v.len())].into_boxed_slice();
         grown[..v.len()].copy_from_slice(v);
         *v = grown;
     }
@@ -142,7 +146,10 @@ impl std::fmt::Write for RecordWriter {
     fn write_str(&mut self, s: &str) -> std::fmt::Result {
         let s = s.as_bytes();
         let at = self.used;
-        let b = self.room(s.len());
+        if self.buf.len() - at < s.len() {
+            self.room(s.len());
+        }
+        let b = &mut self.buf;
         // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
         if s.len() <= 16 {
             let mut i = 0;
