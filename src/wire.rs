@@ -225,12 +225,19 @@ pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malforme
                 }
                 let text = &bytes[text..text + len];
                 let raw = kind == OUT_RAW_IDENT;
-                if kind != OUT_STRING && !is_valid_ident(text, raw) {
-                    return malformed(pos, "invalid identifier");
-                }
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return malformed(pos, "text is not UTF-8"),
+                let screen = if kind == OUT_STRING {
+                    Screen::NonAscii
+                } else {
+                    screen_ident(text, raw)
+                };
+                let text = match screen {
+                    Screen::Invalid => return malformed(pos, "invalid identifier"),
+                    // SAFETY: ASCII is UTF-8.
+                    Screen::Ascii => unsafe { std::str::from_utf8_unchecked(text) },
+                    Screen::NonAscii => match std::str::from_utf8(text) {
+                        Ok(text) => text,
+                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                    },
                 };
                 pos += 9 + len;
                 if kind == OUT_STRING {
@@ -299,22 +306,44 @@ pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malforme
     Ok(())
 }
 
+/// What [`screen_ident`] found.
+#[derive(Debug, PartialEq, Eq)]
+enum Screen {
+    Invalid,
+    /// Valid and all ASCII, so valid UTF-8 too.
+    Ascii,
+    /// Valid as far as the screen sees; the text still needs its UTF-8 check.
+    NonAscii,
+}
+
 /// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
 /// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
 /// time against a table. A name with other characters has passed the engine's own identifier
 /// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
-fn is_valid_ident(name: &[u8], raw: bool) -> bool {
+/// Saying whether the name is all ASCII spares most identifiers the UTF-8 check.
+fn screen_ident(name: &[u8], raw: bool) -> Screen {
     if name.is_empty() || !IDENT_START[name[0] as usize] {
-        return false;
+        return Screen::Invalid;
     }
+    let mut ascii = name[0] < 0x80;
     let mut i = 1;
     while i < name.len() {
-        if !IDENT_CONTINUE[name[i] as usize] {
-            return false;
+        let b = name[i];
+        if !IDENT_CONTINUE[b as usize] {
+            return Screen::Invalid;
+        }
+        if b >= 0x80 {
+            ascii = false;
         }
         i += 1;
     }
-    !raw || !matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self")
+    if raw && matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self") {
+        Screen::Invalid
+    } else if ascii {
+        Screen::Ascii
+    } else {
+        Screen::NonAscii
+    }
 }
 
 /// The bytes an identifier may start with: ASCII letters, `_`, and every byte of a non-ASCII
@@ -531,6 +560,7 @@ mod tests {
             ("_impl_x9", false, true),
             ("größe", false, true),
             ("a中", false, true),
+            ("中x", false, true),
             ("match", true, true),
             ("", false, false),
             ("r#match", false, false),
@@ -544,9 +574,15 @@ mod tests {
             ("_", true, false),
         ];
         for (name, raw, valid) in cases {
+            // Only an all-ASCII name may skip the UTF-8 check.
+            let expected = match (valid, name.is_ascii()) {
+                (false, _) => Screen::Invalid,
+                (true, true) => Screen::Ascii,
+                (true, false) => Screen::NonAscii,
+            };
             assert_eq!(
-                is_valid_ident(name.as_bytes(), raw),
-                valid,
+                screen_ident(name.as_bytes(), raw),
+                expected,
                 "{:?} raw={}",
                 name,
                 raw
