@@ -76,7 +76,7 @@ impl RecordWriter {
         if self.buf.len() - at < 5 + more {
             self.room(5 + more);
         }
-        let b = &mut self.buf;
+        let b: &mut [u8] = &mut self.buf;
         b[at] = kind;
         b[at + 1] = id as u8;
         b[at + 2] = (id >> 8) as u8;
@@ -114,7 +114,7 @@ impl RecordWriter {
     /// identifier record of `name`.
     pub fn end_text(&mut self, at: usize) -> Result<(), TooLarge> {
         let text = at + 9;
-        let b = &mut self.buf;
+        let b: &mut [u8] = &mut self.buf;
         if b[at] == IN_IDENT && self.used - text > 2 && b[text] == b'r' && b[text + 1] == b'#' {
             b[at] = IN_RAW_IDENT;
             b.copy_within(text + 2..self.used, text);
@@ -149,7 +149,7 @@ impl std::fmt::Write for RecordWriter {
         if self.buf.len() - at < s.len() {
             self.room(s.len());
         }
-        let b = &mut self.buf;
+        let b: &mut [u8] = &mut self.buf;
         // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
         if s.len() <= 16 {
             let mut i = 0;
