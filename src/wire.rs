@@ -193,37 +193,40 @@ pub struct Malformed {
     pub what: &'static str,
 }
 
-fn malformed(at: usize, what: &'static str) -> Result<(), Malformed> {
-    Err(Malformed { at, what })
+/// The error for the record that starts where `record` does within `bytes`.
+fn malformed(bytes: &[u8], record: &[u8], what: &'static str) -> Result<(), Malformed> {
+    Err(Malformed {
+        at: bytes.len() - record.len(),
+        what,
+    })
 }
 
-/// The little-endian u32 at `at`; the caller has checked that four bytes are there.
+/// The little-endian u32 of four bytes.
 #[inline(always)]
-fn u32_at(b: &[u8], at: usize) -> u32 {
-    b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24
+fn le32(b0: u8, b1: u8, b2: u8, b3: u8) -> u32 {
+    b0 as u32 | (b1 as u32) << 8 | (b2 as u32) << 16 | (b3 as u32) << 24
 }
 
-/// Reads every output record of `bytes` into `build`, checking each one first.
+/// Reads every output record of `bytes` into `build`, checking each one first. Records are
+/// taken apart by slice patterns: one length check per record and no call, where indexing
+/// would check every byte's position, and the sum that makes it, unoptimised.
 pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malformed> {
-    let end = bytes.len();
-    let mut pos = 0;
+    let mut rest = bytes;
     let mut depth = 0usize;
-    while pos < end {
-        let start = pos;
-        let kind = bytes[pos];
-        let left = end - pos;
+    while let [kind, ref tail @ ..] = *rest {
+        let record = rest;
         let built = match kind {
             OUT_IDENT | OUT_RAW_IDENT | OUT_STRING => {
-                if left < 9 {
-                    return malformed(pos, "truncated record");
+                let (span, len, tail) = match *tail {
+                    [s0, s1, s2, s3, l0, l1, l2, l3, ref tail @ ..] => {
+                        (le32(s0, s1, s2, s3), le32(l0, l1, l2, l3) as usize, tail)
+                    }
+                    _ => return malformed(bytes, record, "truncated record"),
+                };
+                if tail.len() < len {
+                    return malformed(bytes, record, "truncated record");
                 }
-                let span = u32_at(bytes, pos + 1);
-                let len = u32_at(bytes, pos + 5) as usize;
-                let text = pos + 9;
-                if end - text < len {
-                    return malformed(pos, "truncated record");
-                }
-                let text = &bytes[text..text + len];
+                let (text, next) = tail.split_at(len);
                 let raw = kind == OUT_RAW_IDENT;
                 let screen = if kind == OUT_STRING {
                     Screen::NonAscii
@@ -231,77 +234,73 @@ pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malforme
                     screen_ident(text, raw)
                 };
                 let text = match screen {
-                    Screen::Invalid => return malformed(pos, "invalid identifier"),
+                    Screen::Invalid => return malformed(bytes, record, "invalid identifier"),
                     // SAFETY: ASCII is UTF-8.
                     Screen::Ascii => unsafe { std::str::from_utf8_unchecked(text) },
                     Screen::NonAscii => match std::str::from_utf8(text) {
                         Ok(text) => text,
-                        Err(_) => return malformed(pos, "text is not UTF-8"),
+                        Err(_) => return malformed(bytes, record, "text is not UTF-8"),
                     },
                 };
-                pos += 9 + len;
+                rest = next;
                 if kind == OUT_STRING {
                     build.string(span, text)
                 } else {
                     build.ident(span, text, raw)
                 }
             }
-            OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
-                if left < 6 {
-                    return malformed(pos, "truncated record");
+            OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => match *tail {
+                [s0, s1, s2, s3, ch, ref next @ ..] => {
+                    if !PUNCT[ch as usize] {
+                        return malformed(bytes, record, "invalid punctuation character");
+                    }
+                    rest = next;
+                    build.punct(le32(s0, s1, s2, s3), ch as char, kind == OUT_PUNCT_JOINT)
                 }
-                let ch = bytes[pos + 5];
-                if !PUNCT[ch as usize] {
-                    return malformed(pos, "invalid punctuation character");
+                _ => return malformed(bytes, record, "truncated record"),
+            },
+            OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => match *tail {
+                [s0, s1, s2, s3, ref next @ ..] => {
+                    let delim = match kind {
+                        OUT_OPEN_PAREN => Delim::Paren,
+                        OUT_OPEN_BRACKET => Delim::Bracket,
+                        OUT_OPEN_BRACE => Delim::Brace,
+                        _ => Delim::None,
+                    };
+                    depth += 1;
+                    rest = next;
+                    build.open(le32(s0, s1, s2, s3), delim)
                 }
-                let span = u32_at(bytes, pos + 1);
-                pos += 6;
-                build.punct(span, ch as char, kind == OUT_PUNCT_JOINT)
-            }
-            OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => {
-                if left < 5 {
-                    return malformed(pos, "truncated record");
-                }
-                let delim = match kind {
-                    OUT_OPEN_PAREN => Delim::Paren,
-                    OUT_OPEN_BRACKET => Delim::Bracket,
-                    OUT_OPEN_BRACE => Delim::Brace,
-                    _ => Delim::None,
-                };
-                let span = u32_at(bytes, pos + 1);
-                depth += 1;
-                pos += 5;
-                build.open(span, delim)
-            }
+                _ => return malformed(bytes, record, "truncated record"),
+            },
             OUT_CLOSE => {
                 if depth == 0 {
-                    return malformed(pos, "close without open");
+                    return malformed(bytes, record, "close without open");
                 }
                 depth -= 1;
-                pos += 1;
+                rest = tail;
                 build.close();
                 true
             }
-            OUT_COPY => {
-                if left < 5 {
-                    return malformed(pos, "truncated record");
+            OUT_COPY => match *tail {
+                [i0, i1, i2, i3, ref next @ ..] => {
+                    if !build.copy(le32(i0, i1, i2, i3)) {
+                        return malformed(bytes, record, "copy of an unknown token");
+                    }
+                    rest = next;
+                    true
                 }
-                let id = u32_at(bytes, pos + 1);
-                pos += 5;
-                if !build.copy(id) {
-                    return malformed(start, "copy of an unknown token");
-                }
-                true
-            }
-            _ => return malformed(pos, "unknown record kind"),
+                _ => return malformed(bytes, record, "truncated record"),
+            },
+            _ => return malformed(bytes, record, "unknown record kind"),
         };
         if !built {
             // A span is all a builder can refuse in the other records.
-            return malformed(start, "unknown span");
+            return malformed(bytes, record, "unknown span");
         }
     }
     if depth != 0 {
-        return malformed(end, "group left open");
+        return malformed(bytes, rest, "group left open");
     }
     Ok(())
 }
@@ -322,20 +321,20 @@ enum Screen {
 /// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
 /// Saying whether the name is all ASCII spares most identifiers the UTF-8 check.
 fn screen_ident(name: &[u8], raw: bool) -> Screen {
-    if name.is_empty() || !IDENT_START[name[0] as usize] {
-        return Screen::Invalid;
-    }
+    // Slice patterns walk the bytes without a position check or a counter's overflow check.
+    let mut rest = match *name {
+        [first, ref rest @ ..] if IDENT_START[first as usize] => rest,
+        _ => return Screen::Invalid,
+    };
     let mut ascii = name[0] < 0x80;
-    let mut i = 1;
-    while i < name.len() {
-        let b = name[i];
+    while let [b, ref tail @ ..] = *rest {
         if !IDENT_CONTINUE[b as usize] {
             return Screen::Invalid;
         }
         if b >= 0x80 {
             ascii = false;
         }
-        i += 1;
+        rest = tail;
     }
     if raw && matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self") {
         Screen::Invalid
