@@ -453,6 +453,14 @@ mod tests {
                 "ident 0 größe raw=false",
             ]
         );
+        // Cut anywhere, the buffer reads to an error value or to its end, never to a panic; a
+        // cut inside the first record is refused at that record.
+        for cut in 0..b.len() {
+            let result = read(&b[..cut], &[]);
+            if cut > 0 && cut < 12 {
+                assert_eq!(result.unwrap_err().at, 0, "cut at {}", cut);
+            }
+        }
     }
 
     #[test]
