@@ -4,7 +4,7 @@
 //!
 //! The bridge runs unoptimised in a user's dev profile, where every call per token counts: input
 //! records are stored by index into a reused buffer, and the output is read by one loop that
-//! checks a record's length once and then indexes the buffer directly.
+//! takes each record apart with a slice pattern.
 
 // Input record kinds (MV_IN_*).
 pub const IN_IDENT: u8 = 0;
