@@ -145,10 +145,20 @@ struct Bridge {
     trees: Vec<TokenTree>,
     /// Per tree, which level holds its contents: `levels[n - 1]` for `n`, 0 while not loaded
     /// (and for the zeros past the last tree).
-    contents: Vec<u32>,
+    contents: Box<[u32]>,
     /// The ids of each level handed over, so loading a group again repeats its ids.
     levels: Vec<Range<u32>>,
     level: RecordWriter,
+}
+
+impl Drop for Bridge {
+    fn drop(&mut self) {
+        // The compiler releases every handle of a macro call when the call returns, and a tree
+        // owns nothing else: dropping the input trees one by one would cost a call per tree and
+        // a round trip to the compiler per group, for nothing.
+        // SAFETY: shortening a vector only leaks the elements cut off.
+        unsafe { self.trees.set_len(0) }
+    }
 }
 
 impl Bridge {
@@ -244,7 +254,7 @@ impl Bridge {
             open: Vec::new(),
         };
         wire::read_output(bytes, &mut output)?;
-        Ok(output.trees.into_iter().collect())
+        Ok(take_from(&mut output.trees, 0))
     }
 }
 
@@ -338,12 +348,7 @@ impl wire::Build for Output<'_> {
     fn close(&mut self) {
         // The reader passes a close only after its open.
         if let Some((delimiter, span, start)) = self.open.pop() {
-            let stream = if start == self.trees.len() {
-                TokenStream::new()
-            } else {
-                self.trees.drain(start..).collect()
-            };
-            let mut group = Group::new(delimiter, stream);
+            let mut group = Group::new(delimiter, take_from(&mut self.trees, start));
             group.set_span(span);
             self.trees.push(TokenTree::Group(group));
         }
@@ -356,6 +361,82 @@ impl wire::Build for Output<'_> {
         }
         self.trees.push(self.input[index].clone());
         true
+    }
+}
+
+/// Moves the trees from `start` on into a new stream, keeping the vector's storage for the trees
+/// pushed next. The compiler takes the trees by value anyway; moving them out by hand costs a
+/// read per tree where `Drain` or `vec::IntoIter` cost a chain of calls per tree unoptimised.
+fn take_from(trees: &mut Vec<TokenTree>, start: usize) -> TokenStream {
+    let end = trees.len();
+    if start >= end {
+        return TokenStream::new();
+    }
+    // SAFETY: the length drops first, so the vector no longer owns the trees past `start`; `Moved`
+    // reads each of them exactly once (or drops it) before anything touches the vector again.
+    unsafe {
+        trees.set_len(start);
+        let first = trees.as_mut_ptr().add(start);
+        Moved {
+            next: first,
+            end: first.add(end - start),
+        }
+        .collect()
+    }
+}
+
+/// Trees moved out of a vector's storage past its length, each read once.
+struct Moved {
+    next: *mut TokenTree,
+    end: *mut TokenTree,
+}
+
+impl Iterator for Moved {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        if self.next == self.end {
+            return None;
+        }
+        // SAFETY: `next` is below `end`, so it points at a tree not read yet.
+        unsafe {
+            let tree = ptr::read(self.next);
+            self.next = self.next.add(1);
+            Some(tree)
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        // SAFETY: both point into one allocation, `next` at or below `end`.
+        let left = unsafe { self.end.offset_from(self.next) } as usize;
+        (left, Some(left))
+    }
+
+    // One plain loop: the default goes through `fold` and a closure per tree.
+    fn for_each<F: FnMut(TokenTree)>(mut self, mut f: F) {
+        while self.next != self.end {
+            // SAFETY: as in `next`; `next` moves on before `f` runs, so a panic in `f` leaves
+            // only unread trees for `drop`.
+            unsafe {
+                let tree = ptr::read(self.next);
+                self.next = self.next.add(1);
+                f(tree);
+            }
+        }
+    }
+}
+
+impl Drop for Moved {
+    fn drop(&mut self) {
+        // Only a panic while the compiler takes the trees leaves some unread.
+        while self.next != self.end {
+            // SAFETY: as in `next`.
+            unsafe {
+                let tree = self.next;
+                self.next = tree.add(1);
+                ptr::drop_in_place(tree);
+            }
+        }
     }
 }
 

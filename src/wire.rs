@@ -4,7 +4,7 @@
 //!
 //! The bridge runs unoptimised in a user's dev profile, where every call per token counts: input
 //! records are stored by index into a reused buffer, and the output is read by one loop that
-//! checks a record's length once and then indexes the buffer directly.
+//! takes each record apart with a slice pattern.
 
 // Input record kinds (MV_IN_*).
 pub const IN_IDENT: u8 = 0;
@@ -44,11 +44,13 @@ pub struct TooLarge;
 
 /// Input records of one level, written by index into a zero-filled buffer that only grows: a
 /// record costs a few stores, where `Vec::extend_from_slice` would cost a chain of calls and
-/// debug checks per record unoptimised. Reused from level to level.
+/// debug checks per record unoptimised. The buffer is a boxed slice because indexing one is
+/// built into the language (a `Vec` index is a call per byte unoptimised). Reused from level to
+/// level.
 #[derive(Default)]
 pub struct RecordWriter {
-    /// Zero-filled up to its length; the records are the first `used` bytes.
-    buf: Vec<u8>,
+    /// Zero-filled; the records are the first `used` bytes.
+    buf: Box<[u8]>,
     used: usize,
 }
 
@@ -61,18 +63,20 @@ impl RecordWriter {
         &self.buf[..self.used]
     }
 
-    /// The buffer with at least `n` bytes free after `used`.
-    fn room(&mut self, n: usize) -> &mut [u8] {
+    /// Makes room for `n` more bytes after `used`.
+    fn room(&mut self, n: usize) {
         if self.buf.len() - self.used < n {
             grow_zeroed(&mut self.buf, (self.used + n).max(256));
         }
-        &mut self.buf[..]
     }
 
     /// Writes the kind and id that start every record, with `more` bytes of room after them.
     fn head(&mut self, kind: u8, id: u32, more: usize) -> usize {
         let at = self.used;
-        let b = self.room(5 + more);
+        if self.buf.len() - at < 5 + more {
+            self.room(5 + more);
+        }
+        let b: &mut [u8] = &mut self.buf;
         b[at] = kind;
         b[at + 1] = id as u8;
         b[at + 2] = (id >> 8) as u8;
@@ -110,7 +114,7 @@ impl RecordWriter {
     /// identifier record of `name`.
     pub fn end_text(&mut self, at: usize) -> Result<(), TooLarge> {
         let text = at + 9;
-        let b = &mut self.buf[..];
+        let b: &mut [u8] = &mut self.buf;
         if b[at] == IN_IDENT && self.used - text > 2 && b[text] == b'r' && b[text + 1] == b'#' {
             b[at] = IN_RAW_IDENT;
             b.copy_within(text + 2..self.used, text);
@@ -130,9 +134,9 @@ impl RecordWriter {
 
 /// Lengthens `v` to at least `len` (and at least double), the new elements zero. A zeroed
 /// allocation and one copy: `Vec::resize` fills an element at a time unoptimised.
-pub fn grow_zeroed<T: Copy + Default>(v: &mut Vec<T>, len: usize) {
+pub fn grow_zeroed<T: Copy + Default>(v: &mut Box<[T]>, len: usize) {
     if v.len() < len {
-        let mut grown = vec![T::default(); len.max(2 * v.len())];
+        let mut grown = vec![T::default(); len.max(2 * v.len())].into_boxed_slice();
         grown[..v.len()].copy_from_slice(v);
         *v = grown;
     }
@@ -142,7 +146,10 @@ impl std::fmt::Write for RecordWriter {
     fn write_str(&mut self, s: &str) -> std::fmt::Result {
         let s = s.as_bytes();
         let at = self.used;
-        let b = self.room(s.len());
+        if self.buf.len() - at < s.len() {
+            self.room(s.len());
+        }
+        let b: &mut [u8] = &mut self.buf;
         // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
         if s.len() <= 16 {
             let mut i = 0;
@@ -186,128 +193,156 @@ pub struct Malformed {
     pub what: &'static str,
 }
 
-fn malformed(at: usize, what: &'static str) -> Result<(), Malformed> {
-    Err(Malformed { at, what })
+/// The error for the record that starts where `record` does within `bytes`.
+fn malformed(bytes: &[u8], record: &[u8], what: &'static str) -> Result<(), Malformed> {
+    Err(Malformed {
+        at: bytes.len() - record.len(),
+        what,
+    })
 }
 
-/// The little-endian u32 at `at`; the caller has checked that four bytes are there.
+/// The little-endian u32 of four bytes.
 #[inline(always)]
-fn u32_at(b: &[u8], at: usize) -> u32 {
-    b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24
+fn le32(b0: u8, b1: u8, b2: u8, b3: u8) -> u32 {
+    b0 as u32 | (b1 as u32) << 8 | (b2 as u32) << 16 | (b3 as u32) << 24
 }
 
-/// Reads every output record of `bytes` into `build`, checking each one first.
+/// Reads every output record of `bytes` into `build`, checking each one first. Records are
+/// taken apart by slice patterns: one length check per record and no call, where indexing
+/// would check every byte's position, and the sum that makes it, unoptimised.
 pub fn read_output<B: Build>(bytes: &[u8], build: &mut B) -> Result<(), Malformed> {
-    let end = bytes.len();
-    let mut pos = 0;
+    let mut rest = bytes;
     let mut depth = 0usize;
-    while pos < end {
-        let start = pos;
-        let kind = bytes[pos];
-        let left = end - pos;
+    while let [kind, ref tail @ ..] = *rest {
+        let record = rest;
         let built = match kind {
             OUT_IDENT | OUT_RAW_IDENT | OUT_STRING => {
-                if left < 9 {
-                    return malformed(pos, "truncated record");
-                }
-                let span = u32_at(bytes, pos + 1);
-                let len = u32_at(bytes, pos + 5) as usize;
-                let text = pos + 9;
-                if end - text < len {
-                    return malformed(pos, "truncated record");
-                }
-                let text = &bytes[text..text + len];
-                let raw = kind == OUT_RAW_IDENT;
-                if kind != OUT_STRING && !is_valid_ident(text, raw) {
-                    return malformed(pos, "invalid identifier");
-                }
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return malformed(pos, "text is not UTF-8"),
+                let (span, len, tail) = match *tail {
+                    [s0, s1, s2, s3, l0, l1, l2, l3, ref tail @ ..] => {
+                        (le32(s0, s1, s2, s3), le32(l0, l1, l2, l3) as usize, tail)
+                    }
+                    _ => return malformed(bytes, record, "truncated record"),
                 };
-                pos += 9 + len;
+                if tail.len() < len {
+                    return malformed(bytes, record, "truncated record");
+                }
+                let (text, next) = tail.split_at(len);
+                let raw = kind == OUT_RAW_IDENT;
+                let screen = if kind == OUT_STRING {
+                    Screen::NonAscii
+                } else {
+                    screen_ident(text, raw)
+                };
+                let text = match screen {
+                    Screen::Invalid => return malformed(bytes, record, "invalid identifier"),
+                    // SAFETY: ASCII is UTF-8.
+                    Screen::Ascii => unsafe { std::str::from_utf8_unchecked(text) },
+                    Screen::NonAscii => match std::str::from_utf8(text) {
+                        Ok(text) => text,
+                        Err(_) => return malformed(bytes, record, "text is not UTF-8"),
+                    },
+                };
+                rest = next;
                 if kind == OUT_STRING {
                     build.string(span, text)
                 } else {
                     build.ident(span, text, raw)
                 }
             }
-            OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => {
-                if left < 6 {
-                    return malformed(pos, "truncated record");
+            OUT_PUNCT_ALONE | OUT_PUNCT_JOINT => match *tail {
+                [s0, s1, s2, s3, ch, ref next @ ..] => {
+                    if !PUNCT[ch as usize] {
+                        return malformed(bytes, record, "invalid punctuation character");
+                    }
+                    rest = next;
+                    build.punct(le32(s0, s1, s2, s3), ch as char, kind == OUT_PUNCT_JOINT)
                 }
-                let ch = bytes[pos + 5];
-                if !PUNCT[ch as usize] {
-                    return malformed(pos, "invalid punctuation character");
+                _ => return malformed(bytes, record, "truncated record"),
+            },
+            OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => match *tail {
+                [s0, s1, s2, s3, ref next @ ..] => {
+                    let delim = match kind {
+                        OUT_OPEN_PAREN => Delim::Paren,
+                        OUT_OPEN_BRACKET => Delim::Bracket,
+                        OUT_OPEN_BRACE => Delim::Brace,
+                        _ => Delim::None,
+                    };
+                    depth += 1;
+                    rest = next;
+                    build.open(le32(s0, s1, s2, s3), delim)
                 }
-                let span = u32_at(bytes, pos + 1);
-                pos += 6;
-                build.punct(span, ch as char, kind == OUT_PUNCT_JOINT)
-            }
-            OUT_OPEN_PAREN | OUT_OPEN_BRACKET | OUT_OPEN_BRACE | OUT_OPEN_NONE => {
-                if left < 5 {
-                    return malformed(pos, "truncated record");
-                }
-                let delim = match kind {
-                    OUT_OPEN_PAREN => Delim::Paren,
-                    OUT_OPEN_BRACKET => Delim::Bracket,
-                    OUT_OPEN_BRACE => Delim::Brace,
-                    _ => Delim::None,
-                };
-                let span = u32_at(bytes, pos + 1);
-                depth += 1;
-                pos += 5;
-                build.open(span, delim)
-            }
+                _ => return malformed(bytes, record, "truncated record"),
+            },
             OUT_CLOSE => {
                 if depth == 0 {
-                    return malformed(pos, "close without open");
+                    return malformed(bytes, record, "close without open");
                 }
                 depth -= 1;
-                pos += 1;
+                rest = tail;
                 build.close();
                 true
             }
-            OUT_COPY => {
-                if left < 5 {
-                    return malformed(pos, "truncated record");
+            OUT_COPY => match *tail {
+                [i0, i1, i2, i3, ref next @ ..] => {
+                    if !build.copy(le32(i0, i1, i2, i3)) {
+                        return malformed(bytes, record, "copy of an unknown token");
+                    }
+                    rest = next;
+                    true
                 }
-                let id = u32_at(bytes, pos + 1);
-                pos += 5;
-                if !build.copy(id) {
-                    return malformed(start, "copy of an unknown token");
-                }
-                true
-            }
-            _ => return malformed(pos, "unknown record kind"),
+                _ => return malformed(bytes, record, "truncated record"),
+            },
+            _ => return malformed(bytes, record, "unknown record kind"),
         };
         if !built {
             // A span is all a builder can refuse in the other records.
-            return malformed(start, "unknown span");
+            return malformed(bytes, record, "unknown span");
         }
     }
     if depth != 0 {
-        return malformed(end, "group left open");
+        return malformed(bytes, rest, "group left open");
     }
     Ok(())
+}
+
+/// What [`screen_ident`] found.
+#[derive(Debug, PartialEq, Eq)]
+enum Screen {
+    Invalid,
+    /// Valid and all ASCII, so valid UTF-8 too.
+    Ascii,
+    /// Valid as far as the screen sees; the text still needs its UTF-8 check.
+    NonAscii,
 }
 
 /// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
 /// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
 /// time against a table. A name with other characters has passed the engine's own identifier
 /// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
-fn is_valid_ident(name: &[u8], raw: bool) -> bool {
-    if name.is_empty() || !IDENT_START[name[0] as usize] {
-        return false;
-    }
-    let mut i = 1;
-    while i < name.len() {
-        if !IDENT_CONTINUE[name[i] as usize] {
-            return false;
+/// Saying whether the name is all ASCII spares most identifiers the UTF-8 check.
+fn screen_ident(name: &[u8], raw: bool) -> Screen {
+    // Slice patterns walk the bytes without a position check or a counter's overflow check.
+    let mut rest = match *name {
+        [first, ref rest @ ..] if IDENT_START[first as usize] => rest,
+        _ => return Screen::Invalid,
+    };
+    let mut ascii = name[0] < 0x80;
+    while let [b, ref tail @ ..] = *rest {
+        if !IDENT_CONTINUE[b as usize] {
+            return Screen::Invalid;
         }
-        i += 1;
+        if b >= 0x80 {
+            ascii = false;
+        }
+        rest = tail;
     }
-    !raw || !matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self")
+    if raw && matches!(name, b"_" | b"self" | b"super" | b"crate" | b"Self") {
+        Screen::Invalid
+    } else if ascii {
+        Screen::Ascii
+    } else {
+        Screen::NonAscii
+    }
 }
 
 /// The bytes an identifier may start with: ASCII letters, `_`, and every byte of a non-ASCII
@@ -418,6 +453,14 @@ mod tests {
                 "ident 0 größe raw=false",
             ]
         );
+        // Cut anywhere, the buffer reads to an error value or to its end, never to a panic; a
+        // cut inside the first record is refused at that record.
+        for cut in 0..b.len() {
+            let result = read(&b[..cut], &[]);
+            if cut > 0 && cut < 12 {
+                assert_eq!(result.unwrap_err().at, 0, "cut at {}", cut);
+            }
+        }
     }
 
     #[test]
@@ -524,6 +567,7 @@ mod tests {
             ("_impl_x9", false, true),
             ("größe", false, true),
             ("a中", false, true),
+            ("中x", false, true),
             ("match", true, true),
             ("", false, false),
             ("r#match", false, false),
@@ -537,9 +581,15 @@ mod tests {
             ("_", true, false),
         ];
         for (name, raw, valid) in cases {
+            // Only an all-ASCII name may skip the UTF-8 check.
+            let expected = match (valid, name.is_ascii()) {
+                (false, _) => Screen::Invalid,
+                (true, true) => Screen::Ascii,
+                (true, false) => Screen::NonAscii,
+            };
             assert_eq!(
-                is_valid_ident(name.as_bytes(), raw),
-                valid,
+                screen_ident(name.as_bytes(), raw),
+                expected,
                 "{:?} raw={}",
                 name,
                 raw
