@@ -36,6 +36,14 @@ const MAX_UNITS: usize = 4;
 /// and it compiles in about 70 % of `-O2`'s time. The engine is a few percent of an expansion;
 /// the compiler's own token handling is most of the rest.
 const OPT_LEVEL: &str = "-O1";
+/// GCC's points-to analysis and scalar replacement of aggregates take about 4 % of its compile
+/// time at `-O1` and change the engine's instructions per expansion by under 0.1 % (callgrind,
+/// both measured on the benchmark crate). Given before the user's flags, which may turn them on.
+const GCC_FLAGS: [&str; 2] = ["-fno-tree-pta", "-fno-tree-sra"];
+/// What each source adds to a unit's compile, measured by tools/measure-unit-costs.sh, relative
+/// to `src/`. Sizes alone weigh them badly: a short file of out-of-line members can cost more
+/// than a long reader.
+const UNIT_COSTS: &str = "unit_costs.txt";
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -54,7 +62,12 @@ fn main() {
         flags.push(flag.clone());
     }
     // Probed before the sources are listed, so a missing compiler's message stands alone.
-    let runtime = or_fail(toolchain.probe(&flags));
+    let (runtime, gcc) = or_fail(toolchain.probe(&flags));
+    if gcc {
+        for (i, flag) in GCC_FLAGS.iter().enumerate() {
+            flags.insert(2 + i, flag.to_string());
+        }
+    }
     let sources = or_fail(engine_sources(&src));
 
     let obj_dir = out_dir.join("engine");
@@ -130,8 +143,9 @@ impl Toolchain {
 
     /// Checks that the compiler runs and speaks C++17, and answers the C++ runtime to link:
     /// `c++` when the compiler uses libc++ (asked of the preprocessor, so a clang configured for
-    /// libc++ by default is noticed as well as `-stdlib=libc++`), else `stdc++`.
-    fn probe(&self, flags: &[String]) -> Result<&'static str, String> {
+    /// libc++ by default is noticed as well as `-stdlib=libc++`), else `stdc++`; and whether it
+    /// is GCC itself (others that define `__GNUC__` say who they are).
+    fn probe(&self, flags: &[String]) -> Result<(&'static str, bool), String> {
         let mut command = Command::new(&self.cxx);
         for flag in flags {
             command.arg(flag);
@@ -161,10 +175,14 @@ impl Toolchain {
         if standard < 201703 {
             return Err(self.unusable("it does not support C++17"));
         }
-        Ok(match macros.contains("_LIBCPP_VERSION") {
+        let runtime = match macros.contains("_LIBCPP_VERSION") {
             true => "c++",
             false => "stdc++",
-        })
+        };
+        let gcc = macros.contains("#define __GNUC__ ")
+            && !macros.contains("#define __clang__ ")
+            && !macros.contains("#define __INTEL_COMPILER ");
+        Ok((runtime, gcc))
     }
 
     fn unusable(&self, why: &str) -> String {
@@ -330,6 +348,47 @@ fn workers() -> usize {
     }
 }
 
+/// Each source's cost from [`UNIT_COSTS`]; a source missing there weighs its size at the table's
+/// cost per byte (with no table, sizes alone balance the units).
+fn costs(src: &Path, sources: &[PathBuf]) -> Vec<u64> {
+    let table = fs::read_to_string(src.join(UNIT_COSTS)).unwrap_or_default();
+    let mut costs = Vec::with_capacity(sources.len());
+    let mut sizes = Vec::with_capacity(sources.len());
+    // Of the sources the table names: their costs and their sizes, for the cost per byte.
+    let (mut listed_cost, mut listed_size) = (0u64, 0u64);
+    for source in sources {
+        let size = match fs::metadata(source) {
+            Ok(metadata) => metadata.len(),
+            Err(_) => 0,
+        };
+        let mut cost = None;
+        for line in table.lines() {
+            let mut words = line.split_whitespace();
+            if let (Some(value), Some(name)) = (words.next(), words.next()) {
+                if src.join(name).as_os_str() == source.as_os_str() {
+                    cost = value.parse::<u64>().ok();
+                    break;
+                }
+            }
+        }
+        if let Some(cost) = cost {
+            listed_cost += cost;
+            listed_size += size;
+        }
+        costs.push(cost);
+        sizes.push(size);
+    }
+    let mut weights = Vec::with_capacity(sources.len());
+    for i in 0..sources.len() {
+        weights.push(match costs[i] {
+            Some(cost) => cost,
+            None if listed_size > 0 => sizes[i] * listed_cost / listed_size,
+            None => sizes[i],
+        });
+    }
+    weights
+}
+
 /// One translation unit: a generated file including its share of the sources.
 struct Job {
     unit: PathBuf,
@@ -339,8 +398,8 @@ struct Job {
     stamp: PathBuf,
 }
 
-/// Splits the sources into one unit per worker (at most [`MAX_UNITS`]), balanced by source size
-/// (a good stand-in for compile time), each listing its sources in path order. A unit file is
+/// Splits the sources into one unit per worker (at most [`MAX_UNITS`]), balanced by their
+/// measured costs ([`UNIT_COSTS`]), each listing its sources in path order. A unit file is
 /// rewritten only when its contents change, so an unchanged unit's object stays reusable.
 fn unity_units(
     src: &Path,
@@ -349,14 +408,8 @@ fn unity_units(
     workers: usize,
 ) -> Result<Vec<Job>, String> {
     let count = workers.min(MAX_UNITS).min(sources.len()).max(1);
-    // Largest source first into the lightest unit.
-    let mut sizes = Vec::with_capacity(sources.len());
-    for source in sources {
-        sizes.push(match fs::metadata(source) {
-            Ok(metadata) => metadata.len(),
-            Err(_) => 0,
-        });
-    }
+    // Costliest source first into the lightest unit.
+    let sizes = costs(src, sources);
     const UNPLACED: usize = usize::MAX;
     let mut unit_of = vec![UNPLACED; sources.len()];
     let mut load = vec![0u64; count];

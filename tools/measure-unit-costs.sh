@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Measures what each engine source adds to the compile of a unity unit and writes the table
+# build.rs balances its units by (src/unit_costs.txt): the compiler's instructions (callgrind) for
+# the source at the macro's flags, minus those for a file that includes only the shared grammar
+# header, in millions. Instruction counts, unlike times, do not move with the machine's load.
+#
+#   tools/measure-unit-costs.sh [CXX]     (default g++; about 3 minutes on 15 cores)
+#
+# Run it after adding a source or changing one much; a source missing from the table is weighed
+# by its size. Needs valgrind.
+set -euo pipefail
+
+REPO=$(cd "$(dirname "$0")/.." && pwd)
+CXX=${1:-g++}
+# The flags build.rs compiles the engine with (OPT_LEVEL and the GCC flags there).
+FLAGS=(-std=c++17 -O1 -fno-tree-pta -fno-tree-sra -fPIC -I "$REPO/src")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvith-unit-costs.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+cd "$REPO/src"
+sources=()
+while IFS= read -r source; do
+  grep -qx "$source" cli_sources.txt || sources+=("$source")
+done < <(find . -name '*.cpp' | sed 's|^\./||' | LC_ALL=C sort)
+echo '#include "syntax/grammar.h"' >"$WORK/baseline.cpp"
+
+# The instructions of the compiler proper for one source, from callgrind's output files.
+count() {  # SOURCE NAME
+  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$WORK/$2.%p" \
+    "$CXX" "${FLAGS[@]}" -c "$1" -o /dev/null >/dev/null 2>&1
+  grep -l cc1plus "$WORK/$2".* | xargs grep -h -m1 '^summary:' | awk '{s += $2} END {print s}'
+}
+export -f count
+export WORK CXX
+export FLAGS_LINE="${FLAGS[*]}"
+
+base=$(count "$WORK/baseline.cpp" baseline)
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$(nproc)" -I{} bash -c 'FLAGS=($FLAGS_LINE); n=$(echo {} | tr "/." "__"); echo "$(count {} "$n") {}"' \
+    >"$WORK/counts.txt"
+
+{
+  echo "# What each engine source adds to the compile of a unity unit, in millions of the"
+  echo "# compiler's instructions at the macro's flags ($CXX, measured by tools/measure-unit-costs.sh)."
+  echo "# build.rs balances its units by these; a source missing here is weighed by its size."
+  sort -k2 "$WORK/counts.txt" | awk -v base="$base" '{m = ($1 - base) / 1e6; if (m < 1) m = 1; printf "%d %s\n", m, $2}'
+} >"$REPO/src/unit_costs.txt"
+echo "wrote src/unit_costs.txt (${#sources[@]} sources, baseline $((base / 1000000)) M)"
