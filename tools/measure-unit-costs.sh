@@ -12,8 +12,11 @@ set -euo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 CXX=${1:-g++}
-# The flags build.rs compiles the engine with (OPT_LEVEL and the GCC flags there).
-FLAGS=(-std=c++17 -O1 -fno-tree-pta -fno-tree-sra -fPIC -I "$REPO/src")
+# The flags build.rs compiles the engine with, read from its OPT_LEVEL and GCC_FLAGS.
+opt=$(sed -n 's/^const OPT_LEVEL: &str = "\(.*\)";$/\1/p' "$REPO/build.rs")
+read -r -a gcc_flags <<<"$(sed -n 's/^const GCC_FLAGS: \[&str; [0-9]*\] = \[\(.*\)\];$/\1/p' "$REPO/build.rs" | tr -d '",')"
+[[ -n "$opt" && ${#gcc_flags[@]} -gt 0 ]] || { echo "cannot read the flags from build.rs" >&2; exit 1; }
+FLAGS=(-std=c++17 "$opt" "${gcc_flags[@]}" -fPIC -I "$REPO/src")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvith-unit-costs.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
@@ -35,6 +38,8 @@ export WORK CXX
 export FLAGS_LINE="${FLAGS[*]}"
 
 base=$(count "$WORK/baseline.cpp" baseline)
+# The command runs in a fresh shell, which expands its variables there.
+# shellcheck disable=SC2016
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -I{} bash -c 'FLAGS=($FLAGS_LINE); n=$(echo {} | tr "/." "__"); echo "$(count {} "$n") {}"' \
     >"$WORK/counts.txt"
