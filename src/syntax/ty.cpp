@@ -3,9 +3,9 @@
 // (slice, array and tuple types, parameter lists of fn pointers and `Fn(A) -> B`) are taken whole
 // and not entered, so a type that is only copied costs no fetch of their contents: the compiler
 // checks what is inside, and a transformation that must look there enters them itself
-// (impl_meaning.cpp). Each punctuation character is its own
-// token, so `>>`, `>=` and `>>=` end nested generic arguments one `>` at a time; `->` is read as a
-// whole and never closes an angle bracket.
+// (impl_meaning.cpp). Each punctuation character is its own token, so `>>`, `>=` and `>>=` end
+// nested generic arguments one `>` at a time; `->` is read as a whole and never closes an angle
+// bracket.
 #include "syntax/grammar.h"
 
 namespace morvith::syntax::detail {
