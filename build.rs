@@ -64,6 +64,7 @@ fn main() {
     // Probed before the sources are listed, so a missing compiler's message stands alone.
     let (runtime, gcc) = or_fail(toolchain.probe(&flags));
     if gcc {
+        // After `-std` and the optimisation level, before the user's flags.
         for (i, flag) in GCC_FLAGS.iter().enumerate() {
             flags.insert(2 + i, flag.to_string());
         }
@@ -409,7 +410,7 @@ fn unity_units(
 ) -> Result<Vec<Job>, String> {
     let count = workers.min(MAX_UNITS).min(sources.len()).max(1);
     // Costliest source first into the lightest unit.
-    let sizes = costs(src, sources);
+    let weights = costs(src, sources);
     const UNPLACED: usize = usize::MAX;
     let mut unit_of = vec![UNPLACED; sources.len()];
     let mut load = vec![0u64; count];
@@ -417,7 +418,7 @@ fn unity_units(
         // The largest source not placed yet; the first in path order among equals.
         let mut next = UNPLACED;
         for i in 0..sources.len() {
-            if unit_of[i] == UNPLACED && (next == UNPLACED || sizes[i] > sizes[next]) {
+            if unit_of[i] == UNPLACED && (next == UNPLACED || weights[i] > weights[next]) {
                 next = i;
             }
         }
@@ -427,7 +428,7 @@ fn unity_units(
                 lightest = u;
             }
         }
-        load[lightest] += sizes[next];
+        load[lightest] += weights[next];
         unit_of[next] = lightest;
     }
 
