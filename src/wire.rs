@@ -63,18 +63,17 @@ impl RecordWriter {
         &self.buf[..self.used]
     }
 
-    /// Makes room for `n` more bytes after `used`.
-    fn room(&mut self, n: usize) {
-        if self.buf.len() - self.used < n {
-            grow_zeroed(&mut self.buf, (self.used + n).max(256));
-        }
+    /// Grows the buffer for `n` more bytes after `used`. Called only when they do not fit: the
+    /// callers check first, which unoptimised spares the call on every record.
+    fn grow(&mut self, n: usize) {
+        grow_zeroed(&mut self.buf, (self.used + n).max(256));
     }
 
     /// Writes the kind and id that start every record, with `more` bytes of room after them.
     fn head(&mut self, kind: u8, id: u32, more: usize) -> usize {
         let at = self.used;
         if self.buf.len() - at < 5 + more {
-            self.room(5 + more);
+            self.grow(5 + more);
         }
         let b: &mut [u8] = &mut self.buf;
         b[at] = kind;
@@ -147,7 +146,7 @@ impl std::fmt::Write for RecordWriter {
         let s = s.as_bytes();
         let at = self.used;
         if self.buf.len() - at < s.len() {
-            self.room(s.len());
+            self.grow(s.len());
         }
         let b: &mut [u8] = &mut self.buf;
         // Most texts are a few bytes: a loop of stores is cheaper than a copy call for them.
