@@ -1,7 +1,6 @@
 //! Compiles the C++ engine into a static library and links it with the C++ runtime.
 //!
-//! The engine is every `.cpp` under `src/` but those `src/cli_sources.txt` names (the CLI's
-//! lexer, renderer and source expansion), the same set CMake's `morvith_engine` holds, so the
+//! The engine is every `.cpp` under `engine/`, the same set CMake's `morvith_engine` holds, so the
 //! two builds cannot drift apart. Every user pays this build on each clean build, so the sources
 //! are compiled as a few unity units (one per available job, each including a share of the
 //! sources), which spares most of the cost of parsing the shared headers again per file.
@@ -25,8 +24,6 @@ use std::thread;
 use std::time::SystemTime;
 
 const LIBRARY: &str = "morvith_engine";
-/// The sources only the CLI and the engine tests use, relative to `src/`.
-const CLI_SOURCES: &str = "cli_sources.txt";
 /// Each unit parses the shared headers and instantiates the same templates again (about 0.8 s
 /// of CPU at -O1). Measured on 15 cores against a syn-based macro crate: 4 units build in about
 /// 0.8x its wall time at 1.6x to 1.8x its CPU time; 6 and 8 units gain under 0.2 s of wall for
@@ -40,14 +37,14 @@ const OPT_LEVEL: &str = "-O1";
 /// time at `-O1` and change the engine's instructions per expansion by under 0.1 % (callgrind,
 /// both measured on the benchmark crate). Given before the user's flags, which may turn them on.
 const GCC_FLAGS: [&str; 2] = ["-fno-tree-pta", "-fno-tree-sra"];
-/// What each source adds to a unit's compile, measured by tools/measure-unit-costs.sh, relative
-/// to `src/`. Sizes alone weigh them badly: a short file of out-of-line members can cost more
+/// What each source adds to a unit's compile, measured by scripts/measure-unit-costs.sh, relative
+/// to `engine/`. Sizes alone weigh them badly: a short file of out-of-line members can cost more
 /// than a long reader.
 const UNIT_COSTS: &str = "unit_costs.txt";
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let src = root.join("src");
+    let src = root.join("engine");
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
 
     let toolchain = Toolchain::find();
@@ -261,8 +258,8 @@ fn host_var(host: &str, var: &str) -> Option<(String, String)> {
 
 // --- the sources -------------------------------------------------------------------------------
 
-/// The macro's engine sources: every `.cpp` under `src` but the CLI's, sorted, each watched
-/// along with every other file a source may include.
+/// The macro's engine sources: every `.cpp` under `engine/`, sorted, each watched along with
+/// every other file a source may include.
 fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
     let mut sources = Vec::new();
     let mut others = Vec::new();
@@ -276,23 +273,8 @@ fn engine_sources(src: &Path) -> Result<Vec<PathBuf>, String> {
     // A new source changes no existing file; watching the folder notices it.
     println!("cargo:rerun-if-changed={}", src.display());
 
-    // A published package may leave the CLI's sources out, and their list with them: a name
-    // without its file is fine, and so is no list.
-    let list = fs::read_to_string(src.join(CLI_SOURCES)).unwrap_or_default();
-    let mut cli = Vec::new();
-    for name in list.lines() {
-        let name = name.trim();
-        if !name.is_empty() && !name.starts_with('#') {
-            cli.push(src.join(name));
-        }
-    }
     let mut kept: Vec<PathBuf> = Vec::with_capacity(sources.len());
-    'sources: for source in sources {
-        for name in &cli {
-            if name.as_os_str() == source.as_os_str() {
-                continue 'sources;
-            }
-        }
+    for source in sources {
         insert_sorted(&mut kept, source);
     }
     Ok(kept)
@@ -443,7 +425,7 @@ fn unity_units(
             // Relative to the `-I` folder, with `/`, which every compiler accepts.
             let rel = match sources[s].strip_prefix(src) {
                 Ok(rel) => rel,
-                Err(_) => return Err(format!("{} is not under src/", sources[s].display())),
+                Err(_) => return Err(format!("{} is not under engine/", sources[s].display())),
             };
             text.push_str("#include \"");
             let mut first = true;

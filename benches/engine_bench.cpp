@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "source_expand.h"
-#include "support/source.h"
+#include "harness/source.h"
+#include "source/lexer.h"
+#include "source/source_expand.h"
 #include "syntax/cursor.h"
-#include "syntax/lexer.h"
 #include "syntax/reader.h"
 
 namespace {

@@ -12,18 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch/copy_check.h"
+#include "abi/wire.h"
+#include "attribute/unsafe_target_feature.h"
+#include "checks/copy_check.h"
 #include "dispatch/dispatch.h"
-#include "expand.h"
-#include "source_expand.h"
+#include "source/lexer.h"
+#include "source/render.h"
+#include "source/source_expand.h"
 #include "specialize/specialize.h"
 #include "syntax/cursor.h"
 #include "syntax/ident.h"
-#include "syntax/lexer.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
-#include "syntax/render.h"
-#include "wire.h"
 
 using namespace morvith;
 using namespace morvith::syntax;

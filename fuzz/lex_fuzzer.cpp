@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "source/lexer.h"
+#include "source/render.h"
 #include "syntax/cursor.h"
-#include "syntax/lexer.h"
 #include "syntax/output.h"
-#include "syntax/render.h"
 
 using namespace morvith::syntax;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ffi.h"
+#include "abi/ffi.h"
 
 namespace {
 

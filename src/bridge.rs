@@ -1,4 +1,4 @@
-//! The compiler boundary: rustc's token streams become the engine's input records (src/ffi.h),
+//! The compiler boundary: rustc's token streams become the engine's input records (engine/abi/ffi.h),
 //! the one call into the engine runs, and its output records become the replacement stream.
 //!
 //! Every input token tree is kept under its id, so the engine's copy records re-emit the original

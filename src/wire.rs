@@ -1,4 +1,4 @@
-//! The bridge's half of the byte format in `src/ffi.h`, kept free of `proc_macro` so it can be
+//! The bridge's half of the byte format in `engine/abi/ffi.h`, kept free of `proc_macro` so it can be
 //! unit tested: input records are written here, output records are read here with every read
 //! bounds-checked, so a malformed buffer is an error value and never a panic.
 //!

@@ -2,7 +2,7 @@
 // transformation; any other item at the top level is refused.
 #include <gtest/gtest.h>
 
-#include "support/expansion.h"
+#include "harness/expansion.h"
 
 namespace morvith::testing {
 namespace {

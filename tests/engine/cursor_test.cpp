@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "internal_error.h"
-#include "support/source.h"
+#include "harness/source.h"
+#include "support/internal_error.h"
 
 namespace morvith::syntax {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "dispatch/copy_check.h"
-#include "dispatch/target_features.h"
-#include "support/expansion.h"
+#include "checks/copy_check.h"
+#include "features/target_features.h"
+#include "harness/expansion.h"
 #include "syntax/reader.h"
 
 namespace morvith::testing {

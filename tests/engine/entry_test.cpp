@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "ffi.h"
-#include "internal_error.h"
-#include "wire.h"
+#include "abi/ffi.h"
+#include "abi/wire.h"
+#include "support/internal_error.h"
 
 namespace morvith::wire {
 namespace {

@@ -2,7 +2,7 @@
 // of the derived identifiers.
 #include <gtest/gtest.h>
 
-#include "support/expansion.h"
+#include "harness/expansion.h"
 
 namespace morvith::testing {
 namespace {

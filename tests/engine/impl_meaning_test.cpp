@@ -2,7 +2,7 @@
 // associated types, `Self` in the declared signature; and `#[inline(always)]` on `unsafe fn`s.
 #include <gtest/gtest.h>
 
-#include "support/expansion.h"
+#include "harness/expansion.h"
 
 namespace morvith::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Impl blocks: items in place, only functions with bodies change, refusals at their anchors.
 #include <gtest/gtest.h>
 
-#include "support/expansion.h"
+#include "harness/expansion.h"
 
 namespace morvith::testing {
 namespace {

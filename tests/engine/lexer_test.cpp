@@ -1,12 +1,12 @@
-// The lexer against the tokens rustc hands a macro (checked with tools/token-oracle).
-#include "syntax/lexer.h"
+// The lexer against the tokens rustc hands a macro (checked with scripts/token-oracle).
+#include "source/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/source.h"
+#include "harness/source.h"
 #include "syntax/cursor.h"
 
 namespace morvith::syntax {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "support/source.h"
+#include "harness/source.h"
 #include "syntax/ident.h"
 #include "syntax/literal.h"
 

@@ -2,7 +2,7 @@
 // place, and the feature-list rules of specialized copies.
 #include <gtest/gtest.h>
 
-#include "support/expansion.h"
+#include "harness/expansion.h"
 
 namespace morvith::testing {
 namespace {

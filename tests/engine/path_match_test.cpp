@@ -1,7 +1,7 @@
 // is_path_eq: the attribute-path test the transformations share.
 #include <gtest/gtest.h>
 
-#include "support/source.h"
+#include "harness/source.h"
 #include "syntax/reader.h"
 
 namespace morvith::syntax {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "support/read.h"
+#include "harness/read.h"
 #include "syntax/reader.h"
 
 namespace morvith::syntax {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/read.h"
+#include "harness/read.h"
 #include "syntax/reader.h"
 
 namespace morvith::syntax {

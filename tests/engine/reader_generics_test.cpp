@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/read.h"
+#include "harness/read.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 

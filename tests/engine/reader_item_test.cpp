@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/read.h"
+#include "harness/read.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 

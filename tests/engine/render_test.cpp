@@ -1,12 +1,12 @@
 // Rendering output streams: source text that lexes back to the same tokens, the canonical form
 // tests compare, and flattened tokens with their spans.
-#include "syntax/render.h"
+#include "source/render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/source.h"
+#include "harness/source.h"
 
 namespace morvith::syntax {
 namespace {

@@ -1,8 +1,8 @@
 // unsafe_target_feature_specialize: its argument grammar, and one module copy per argument.
 #include <gtest/gtest.h>
 
+#include "harness/expansion.h"
 #include "specialize/args.h"
-#include "support/expansion.h"
 
 namespace morvith::testing {
 namespace {

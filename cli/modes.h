@@ -1,0 +1,66 @@
+// The modes of morvith-expand. Each mode lives in its own file and registers itself with a
+// namespace-scope `const bool registered = register_mode({...});`, so adding a mode touches no
+// other file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/lexer.h"
+#include "syntax/reader.h"
+
+namespace morvith::cli {
+
+// The self-registering entries of one kind (modes, checks): filled during static
+// initialisation, in link order, by `const bool registered = Registry<T>::add({...});`.
+template <class T>
+struct Registry {
+  static bool add(const T& entry) {
+    entries().push_back(entry);
+    return true;
+  }
+  static std::vector<T>& entries() {
+    static std::vector<T> list;  // function-local: safe to use during static initialisation
+    return list;
+  }
+};
+
+struct Mode {
+  std::string_view flag;   // e.g. "--tokens"
+  std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
+  // Runs with the arguments after the flag; returns the exit code.
+  int (*run)(const std::vector<std::string>& args);
+  // The default mode, which runs when the first argument is a file name or one of its options.
+  bool is_default = false;
+  std::vector<std::string_view> options = {};
+};
+
+inline bool register_mode(const Mode& mode) {
+  return Registry<Mode>::add(mode);
+}
+inline const std::vector<Mode>& modes() {
+  return Registry<Mode>::entries();
+}
+
+// Reads a whole file; on failure prints `PATH: error: ...` to stderr and returns false.
+bool read_file(const std::string& path, std::string& out);
+// Reads and lexes a file; on failure prints the error (`PATH:LINE:COL: error: PREFIX MESSAGE`
+// for text that does not lex) and returns null.
+std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path,
+                                              std::string_view prefix = "");
+// A file read to its items: the lexed source, the buffer the items' groups live in, the file's
+// inner attributes and its items.
+struct FileItems {
+  std::unique_ptr<syntax::LexedSource> source;
+  std::unique_ptr<syntax::TokenBuffer> buffer;
+  std::vector<syntax::Attribute> inner_attrs;
+  std::vector<syntax::Item> items;
+};
+// Lexes and reads a file; on failure prints the error and returns null.
+std::unique_ptr<FileItems> read_file_items(const std::string& path);
+// Prints `PATH:LINE:COL: error: MESSAGE` to stderr.
+void print_error(const std::string& path, syntax::LineCol at, std::string_view message);
+
+}  // namespace morvith::cli

@@ -1,0 +1,33 @@
+// The entry of `unsafe_target_feature`: the argument as one string literal, the item as one item,
+// then the dispatcher with the top-level flag set. The first error is the whole output.
+#include "attribute/unsafe_target_feature.h"
+
+#include "attribute/item_router.h"
+#include "support/error.h"
+#include "syntax/cursor.h"
+#include "syntax/reader.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace {
+
+Result<Token> parse_feature_literal(TokenBuffer& buffer, const Stream& args) {
+  Cursor c(buffer, args);
+  MV_TRY_ASSIGN(lit, c.parse_string_literal());
+  MV_TRY(c.expect_end());
+  return lit;
+}
+
+}  // namespace
+
+OutStream unsafe_target_feature(TokenBuffer& buffer, const Stream& args, const Stream& item) {
+  Result<Token> feature = parse_feature_literal(buffer, args);
+  if (!feature.ok()) return compile_error(feature.error());
+  Result<Item> parsed = parse_item_stream(buffer, item);
+  if (!parsed.ok()) return compile_error(parsed.error());
+  return process_item(FeatureLiteral(*feature), parsed.value(), true);
+}
+
+}  // namespace morvith

@@ -1,0 +1,28 @@
+// The body of a `dispatch!` function: its arms, highest priority first, each a feature literal
+// (or the last `_`) and the path of the function it calls.
+#pragma once
+
+#include <vector>
+
+#include "features/feature_literal.h"
+#include "support/out_of_line.h"
+#include "syntax/ast.h"
+#include "syntax/result.h"
+
+namespace morvith {
+
+struct Arm {
+  MV_OUT_OF_LINE_MEMBERS(Arm);
+  std::vector<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
+  syntax::Token head;                   // its feature literal, or `_`
+  FeatureList features;                 // empty for the `_` arm
+  syntax::Path path;
+
+  bool is_fallback() const { return features.empty(); }
+};
+
+// Reads and checks the arms of `body` (the function's brace group): every feature literal names
+// known features, only `#[cfg(...)]` gates an arm, and exactly one `_` arm comes last.
+syntax::Result<std::vector<Arm>> read_arms(syntax::TokenBuffer& buffer, const syntax::Token& body);
+
+}  // namespace morvith

@@ -1,0 +1,58 @@
+// The argument list of `unsafe_target_feature_specialize`: string literals and
+// `conditional("features", condition...)` forms, separated by commas.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "support/out_of_line.h"
+#include "syntax/cursor.h"
+
+namespace morvith {
+
+namespace kw {
+
+// The keyword `conditional` (not raw: `r#conditional` is an ordinary identifier).
+struct conditional {
+  syntax::SpanId span = syntax::kCallSite;
+
+  static bool peek(const syntax::Cursor& cursor);
+  static syntax::Result<conditional> parse(syntax::Cursor& cursor);
+  static const char* display() { return "`conditional`"; }
+};
+
+}  // namespace kw
+
+// The inside of `conditional(...)`: the feature literal, `,`, and every remaining token.
+struct Conditional {
+  MV_OUT_OF_LINE_MEMBERS(Conditional);
+  syntax::Token lit;
+  std::vector<syntax::Token> condition;  // possibly empty
+
+  static syntax::Result<Conditional> parse(syntax::Cursor& content);
+};
+
+struct SpecializeArg {
+  MV_OUT_OF_LINE_MEMBERS(SpecializeArg);
+  syntax::Token plain;                     // the plain form's literal
+  std::optional<Conditional> conditional;  // present for the conditional form
+
+  // The argument's feature literal.
+  const syntax::Token& lit() const { return conditional ? conditional->lit : plain; }
+  // The condition of a conditional argument (present even when empty); absent for a plain one.
+  const std::vector<syntax::Token>* condition() const {
+    return conditional ? &conditional->condition : nullptr;
+  }
+
+  static syntax::Result<SpecializeArg> parse(syntax::Cursor& cursor);
+};
+
+struct SpecializeArgs {
+  MV_OUT_OF_LINE_MEMBERS(SpecializeArgs);
+  std::vector<SpecializeArg> args;
+
+  // Reads the list to the end of the stream in hand.
+  static syntax::Result<SpecializeArgs> parse(syntax::Cursor& cursor);
+};
+
+}  // namespace morvith

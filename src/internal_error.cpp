@@ -1,9 +1,0 @@
-#include "internal_error.h"
-
-namespace morvith {
-
-void fail_internal(const char* what) {
-  throw InternalError(std::string("internal error: ") + what);
-}
-
-}  // namespace morvith
