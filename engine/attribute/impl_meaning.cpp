@@ -1,5 +1,8 @@
 #include "attribute/impl_meaning.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 
@@ -95,22 +98,69 @@ bool is_camel_case(std::string_view name) {
   return false;
 }
 
-// Calls `each` for every token of [begin, end) and of the groups inside, to any depth, without
-// recursion: a body may nest deeper than the stack allows.
-template <class Each>
-void for_each_token(const ImplBlock& block, const Token* begin, const Token* end, Each each) {
-  std::vector<std::pair<const Token*, const Token*>> pending{{begin, end}};
-  while (!pending.empty()) {
-    auto [t, e] = pending.back();
-    pending.pop_back();
-    each(t, e);
-    for (; t != e; ++t) {
-      if (!t->is_group()) continue;
-      const Stream& inner = block.contents(*t);
-      const Token* b = inner.tokens.data();
-      pending.emplace_back(b, b + inner.tokens.size());
-    }
+// Past the item that starts at `t` inside a body (`fn name`, `impl`, `struct`, `enum`, `union`,
+// `trait`, `mod`): past its first brace group or `;`. Null when no item starts there: a `fn`
+// followed by its arguments is a function pointer type.
+const Token* past_nested_item(const Token* t, const Token* end) {
+  bool named = t + 1 != end && t[1].is_ident();
+  bool item = t->is_keyword("impl") ||
+              (named && (t->is_keyword("fn") || t->is_keyword("struct") || t->is_keyword("enum") ||
+                         t->is_keyword("union") || t->is_keyword("trait") || t->is_keyword("mod")));
+  if (!item) return nullptr;
+  for (++t; t != end; ++t) {
+    if (t->is_group(Delimiter::Brace) || t->is_punct(';')) return t + 1;
   }
+  return end;
+}
+
+// A macro call or definition: `name!(..)`, `name! {..}`, `macro_rules! name`. A macro defined
+// elsewhere may write `Self::Name` into the body where no token shows it.
+bool is_macro_bang(const Token* t, const Token* begin, const Token* end) {
+  return t->is_punct('!') && t != begin && t[-1].is_ident() && t + 1 != end &&
+         (t[1].is_group() || t[1].is_ident());
+}
+
+// Calls `each(begin, end, enter)` for [begin, end) and then for the contents of every group that
+// `each` passes to `enter`, to any depth, without recursion: a body may nest deeper than the
+// stack allows. Only the groups entered are fetched.
+template <class Each>
+void walk_levels(const ImplBlock& block, const Token* begin, const Token* end, Each each) {
+  std::vector<std::pair<const Token*, const Token*>> pending{{begin, end}};
+  auto enter = [&](const Token& group) {
+    const Stream& inner = block.contents(group);
+    const Token* b = inner.tokens.data();
+    pending.emplace_back(b, b + inner.tokens.size());
+  };
+  while (!pending.empty()) {
+    auto [b, e] = pending.back();
+    pending.pop_back();
+    each(b, e, enter);
+  }
+}
+
+// Calls `each(t, end)` for every `Self` of [begin, end) and of the groups inside. In a body
+// (`in_body`) the items nested in it are passed over unopened, and `macros` is set where it
+// calls one.
+template <class Each>
+void for_each_self(const ImplBlock& block, const Token* begin, const Token* end, bool in_body,
+                   bool& macros, Each each) {
+  walk_levels(block, begin, end, [&](const Token* b, const Token* e, auto& enter) {
+    for (const Token* t = b; t != e;) {
+      if (t->is_group()) {
+        enter(*t);
+      } else if (is_self_type(*t)) {
+        each(t, e);
+      } else if (in_body && t->is_ident()) {
+        if (const Token* past = past_nested_item(t, e)) {
+          t = past;
+          continue;
+        }
+      } else if (in_body && is_macro_bang(t, b, e)) {
+        macros = true;
+      }
+      ++t;
+    }
+  });
 }
 
 // Past the references in front of a type: `&`, `&&`, lifetimes, `mut`.
@@ -147,46 +197,102 @@ bool has_top_level_plus(const Token* t, const Token* end) {
 
 // Whether `tokens` name one of the parameters of `generics`, looking into groups.
 bool names_a_parameter(const ImplBlock& block, const Tokens& tokens, const Generics& generics) {
+  std::unordered_set<std::string_view> names;
+  for (const GenericParam& param : generics.params) names.insert(param.name.back().text);
   bool found = false;
-  for_each_token(block, tokens.data(), tokens.data() + tokens.size(),
-                 [&](const Token* t, const Token* e) {
-                   for (; t != e && !found; ++t) {
-                     if (!t->is_ident()) continue;
-                     for (const GenericParam& param : generics.params) {
-                       found |= t->text == param.name.back().text;
-                     }
-                   }
-                 });
+  walk_levels(block, tokens.data(), tokens.data() + tokens.size(),
+              [&](const Token* t, const Token* e, auto& enter) {
+                for (; t != e && !found; ++t) {
+                  if (t->is_group()) enter(*t);
+                  found = t->is_ident() && names.count(t->text) != 0;
+                }
+              });
   return found;
+}
+
+// Whether an item carries `#[cfg]` or `#[cfg_attr]`, which may leave it out of the build.
+bool is_gated(const ImplItem& item) {
+  for (const Attribute& attr : item.attrs) {
+    if (is_path_eq(attr.path, "cfg") || is_path_eq(attr.path, "cfg_attr")) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 ImplMeaning::ImplMeaning(const ImplBlock& block) : block_(block) {
-  if (!block.trait_path.empty()) {
-    std::vector<Token> segments;
-    bool leading = false;
-    bool plain = read_trait_segments(block.trait_path, segments, leading);
-    if (plain && segments.size() > 1) {
-      import_ = std::move(segments);
-      import_leading_colon_ = leading;
-    }
-    const Token* path = block.trait_path.data();
-    trait_nameable_ = plain &&
-                      !has_chosen_lifetimes(block, path, path + block.trait_path.size(), false) &&
-                      !names_a_parameter(block, block.trait_path, block.generics);
-    read_own_types();
-    if (trait_nameable_) {
-      for (const ImplItem& item : block.items) {
-        if (!item.fn) continue;
-        const Tokens& sig = item.fn->sig.tokens;
-        read_named_types(sig.data(), sig.data() + sig.size(), false);
-        read_named_types(&item.fn->body, &item.fn->body + 1, true);
-      }
-    }
-  }
   const Token* ty = block.self_ty.data();
   self_nameable_ = !has_chosen_lifetimes(block, ty, ty + block.self_ty.size(), true);
+  const_self_ = self_nameable_ && block.generics.params.empty();
+  if (block.trait_path.empty()) return;
+
+  std::vector<Token> segments;
+  bool leading = false;
+  bool plain = read_trait_segments(block.trait_path, segments, leading);
+  if (plain && segments.size() > 1) {
+    import_ = std::move(segments);
+    import_leading_colon_ = leading;
+  }
+  const Token* path = block.trait_path.data();
+  trait_qualifiable_ = !has_chosen_lifetimes(block, path, path + block.trait_path.size(), false);
+  trait_nameable_ =
+      plain && trait_qualifiable_ && !names_a_parameter(block, block.trait_path, block.generics);
+  read_own_types();
+  if (types_.empty() && !trait_nameable_) return;
+
+  // The names each method uses, resolved once every method has added the types it names.
+  struct Used {
+    const FnItem* fn;
+    std::vector<std::string_view> names;
+    bool all;
+  };
+  std::vector<Used> methods;
+  for (const ImplItem& item : block.items) {
+    if (!item.fn) continue;
+    Used& used = methods.emplace_back(Used{&*item.fn, {}, false});
+    read_method(*item.fn, trait_nameable_, used.names, used.all);
+  }
+  for (AssocType& type : types_) {
+    if (!type.item) continue;
+    bool macros = false;
+    for_each_self(block, type.begin, type.end, false, macros, [&](const Token* t, const Token* e) {
+      if (e - t >= 4 && is_path_sep(t + 1, e) && t[3].is_ident()) {
+        if (const AssocType* named = assoc_type(t[3].name())) {
+          type.names.push_back(static_cast<uint32_t>(named - types_.data()));
+        }
+      }
+    });
+  }
+  for (uint32_t i = 0; i < types_.size(); ++i) all_types_.types.push_back(i);
+
+  std::vector<uint32_t> marks(types_.size(), 0);
+  uint32_t stamp = 0;
+  for (Used& used : methods) {
+    Reach& reach = reach_[used.fn];
+    if (used.all) {
+      reach = all_types_;
+      continue;
+    }
+    ++stamp;
+    std::vector<uint32_t> work;
+    auto mark = [&](uint32_t i) {
+      // Every definition of the name, each under its own `#[cfg]`.
+      for (uint32_t j = i; j != kNone; j = types_[j].next) {
+        if (marks[j] == stamp) continue;
+        marks[j] = stamp;
+        work.push_back(j);
+      }
+    };
+    for (std::string_view name : used.names) {
+      auto found = by_name_.find(name);
+      if (found != by_name_.end()) mark(found->second);
+    }
+    for (size_t k = 0; k < work.size(); ++k) {
+      for (uint32_t named : types_[work[k]].names) mark(named);
+    }
+    std::sort(work.begin(), work.end());
+    reach.types = std::move(work);
+  }
 }
 
 // `type Name = Type;` items; generic ones (`type Name<'a> = ...`) and those with a where clause
@@ -203,25 +309,60 @@ void ImplMeaning::read_own_types() {
     const Token* end = rest.data() + rest.size() - 1;
     bool has_where = false;
     for (const Token* t = begin; t != end; ++t) has_where |= t->is_keyword("where");
-    if (!has_where) types_.push_back(AssocType{rest[1], &item, begin, end});
+    if (has_where) continue;
+    auto [first, added] = by_name_.emplace(rest[1].name(), static_cast<uint32_t>(types_.size()));
+    AssocType type;
+    type.name = rest[1];
+    type.item = &item;
+    type.begin = begin;
+    type.end = end;
+    type.gated = is_gated(item);
+    if (!added) {
+      // A second definition of the name: the name is gated, and the new one joins its chain.
+      AssocType* last = &types_[first->second];
+      while (last->next != kNone) last = &types_[last->next];
+      last->next = static_cast<uint32_t>(types_.size());
+      types_[first->second].gated = true;
+    }
+    types_.push_back(std::move(type));
+  }
+  for (AssocType& type : types_) {
+    if (type.gated) types_[by_name_[type.name.name()]].gated = true;
   }
 }
 
-// `Self::Name::...` anywhere, and in a signature also `Self::Name` with a camel-case name that
-// is not called (`Self::Variant(..)` of an enum is a value).
-void ImplMeaning::read_named_types(const Token* begin, const Token* end, bool in_body) {
-  for_each_token(block_, begin, end, [&](const Token* t, const Token* e) {
-    for (; t != e; ++t) {
-      if (!is_self_type(*t) || !is_path_sep(t + 1, e) || e - t < 4 || !t[3].is_ident()) continue;
+void ImplMeaning::add_named_type(const Token& name) {
+  if (by_name_.emplace(name.name(), static_cast<uint32_t>(types_.size())).second) {
+    types_.emplace_back().name = name;
+  }
+}
+
+// Every `Self::Name`; with `discover`, the trait's types among them: `Self::Name::item`
+// anywhere (`Self::name::<T>` is a call), and in the signature also `Self::Name` with a
+// camel-case name that is not called (`Self::Variant(..)` of an enum is a value).
+void ImplMeaning::read_method(const FnItem& fn, bool discover, std::vector<std::string_view>& used,
+                              bool& reaches_all) {
+  for (bool in_body : {false, true}) {
+    const Token* begin = in_body ? &fn.body : fn.sig.tokens.data();
+    const Token* end = in_body ? &fn.body + 1 : begin + fn.sig.tokens.size();
+    for_each_self(block_, begin, end, in_body, reaches_all, [&](const Token* t, const Token* e) {
+      if (!is_path_sep(t + 1, e) || e - t < 4 || !t[3].is_ident()) return;
       const Token& name = t[3];
+      used.push_back(name.name());
+      if (!discover) return;
       const Token* after = t + 4;
-      bool projected = is_path_sep(after, e);
+      bool projected = is_path_sep(after, e) && e - after > 2 && after[2].is_ident();
       bool typed = !in_body && is_camel_case(name.name()) &&
                    (after == e || !(after->is_group(Delimiter::Parenthesis) ||
                                     after->is_group(Delimiter::Brace) || after->is_punct('<')));
-      if ((projected || typed) && !assoc_type(name.name())) types_.push_back(AssocType{name});
-    }
-  });
+      if (projected || typed) add_named_type(name);
+    });
+  }
+}
+
+const ImplMeaning::Reach& ImplMeaning::reach(const FnItem& method) const {
+  auto found = reach_.find(&method);
+  return found == reach_.end() ? all_types_ : found->second;
 }
 
 void ImplMeaning::print_trait_import(Quote& q) const {
@@ -235,32 +376,35 @@ void ImplMeaning::print_trait_import(Quote& q) const {
   q.tokens("as _;");
 }
 
-void ImplMeaning::print_type_aliases(Quote& q, const Token& method) const {
-  for (const AssocType& type : types_) {
+void ImplMeaning::print_type_aliases(Quote& q, const FnItem& method) const {
+  for (uint32_t i : reach(method).types) {
+    const AssocType& type = types_[i];
     if (type.item) continue;
     q.tokens("#[allow(type_alias_bounds, non_camel_case_types)] type")
-        .ident(q.out().save(alias_name(type, method)), type.name.span())
+        .ident(q.out().save(alias_name(type, method.sig.name)), type.name.span())
         .tokens("< __S: ?Sized +");
     print(q, block_.trait_path);
     q.tokens("> = __S ::").copy(type.name).tokens(";");
   }
 }
 
-void ImplMeaning::print_type_declarations(Quote& q) const {
-  for (const AssocType& type : types_) {
+void ImplMeaning::print_type_declarations(Quote& q, const FnItem& method) const {
+  for (uint32_t i : reach(method).types) {
+    const AssocType& type = types_[i];
     if (type.item) print(q, type.item->attrs);
     q.tokens("type").copy(type.name).tokens(": ?Sized;");
   }
 }
 
-void ImplMeaning::print_type_definitions(Quote& q, const Token& method) const {
-  for (const AssocType& type : types_) {
+void ImplMeaning::print_type_definitions(Quote& q, const FnItem& method) const {
+  for (uint32_t i : reach(method).types) {
+    const AssocType& type = types_[i];
     if (type.item) {
       print(q, type.item->attrs);
       print(q, type.item->rest);
     } else {
       q.tokens("type").copy(type.name).tokens("=");
-      print_alias_use(q, type, method, false);
+      print_alias_use(q, type, method.sig.name, false);
       q.tokens(";");
     }
   }
@@ -283,7 +427,7 @@ void ImplMeaning::print_alias_use(Quote& q, const AssocType& type, const Token& 
 
 void ImplMeaning::print_declared_type(Quote& q, const Tokens& ty, const Token& method) const {
   const Token* begin = ty.data();
-  print_rewritten(q, begin, begin + ty.size(), method, true, 0);
+  print_rewritten(q, begin, begin + ty.size(), method, true, Place{}, 0);
 }
 
 bool ImplMeaning::declares_as_written(const Tokens& ty) const {
@@ -291,7 +435,7 @@ bool ImplMeaning::declares_as_written(const Tokens& ty) const {
   const Token* end = begin + ty.size();
   const Token* after_refs = nullptr;
   return is_lone_self(begin, end) ||
-         (!whole_path(begin, end, after_refs) && !needs_rewrite(begin, end));
+         (!whole_path(begin, end, after_refs) && !needs_rewrite(begin, end, Place{}));
 }
 
 void ImplMeaning::print_declared_output(Quote& q, const Tokens& output, const Token& method) const {
@@ -302,14 +446,30 @@ void ImplMeaning::print_declared_output(Quote& q, const Tokens& output, const To
   }
   q.copy(output.data(), output.data() + 2);
   const Token* begin = output.data() + 2;
-  print_rewritten(q, begin, output.data() + output.size(), method, true, 0);
+  print_rewritten(q, begin, output.data() + output.size(), method, true, Place{}, 0);
+}
+
+void ImplMeaning::print_declared_generics(Quote& q, const Generics& generics,
+                                          const Token& method) const {
+  print_generics_lifetimes_first(q, generics, [&](Quote& q, const GenericParam& param) {
+    print_rewritten_tokens(q, param.declaration, method);
+  });
+}
+
+void ImplMeaning::print_declared_where_clause(Quote& q, const Generics& generics,
+                                              const Token& method) const {
+  print_rewritten_tokens(q, generics.where_clause, method);
+}
+
+void ImplMeaning::print_rewritten_tokens(Quote& q, const Tokens& tokens,
+                                         const Token& method) const {
+  const Token* begin = tokens.data();
+  print_rewritten(q, begin, begin + tokens.size(), method, false, Place{}, 0);
 }
 
 const ImplMeaning::AssocType* ImplMeaning::assoc_type(std::string_view name) const {
-  for (const AssocType& type : types_) {
-    if (type.name.name() == name) return &type;
-  }
-  return nullptr;
+  auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : &types_[found->second];
 }
 
 const ImplMeaning::AssocType* ImplMeaning::self_path(const Token* at, const Token* end,
@@ -333,26 +493,47 @@ const ImplMeaning::AssocType* ImplMeaning::whole_path(const Token* begin, const 
   return type && ty + taken == end ? type : nullptr;
 }
 
-bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, int depth) const {
+bool ImplMeaning::writes_self_type(const Token* t, const Token* end, Place place) const {
+  return (place.in_const && const_self_) || (self_nameable_ && !is_path_sep(t + 1, end));
+}
+
+// The place inside `group`, entered from `place`: a brace group is a const expression (a const
+// block argument), a bracket group one after its `;` (an array length).
+ImplMeaning::Place ImplMeaning::inside(const Token& group, Place place) {
+  return Place{place.in_const || group.is_group(Delimiter::Brace),
+               group.is_group(Delimiter::Bracket)};
+}
+
+bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, Place place,
+                                int depth) const {
   for (const Token* t = begin; t != end; ++t) {
+    if (place.array && t->is_punct(';')) place.in_const = true;
     if (is_self_type(*t)) {
       size_t taken = 0;
-      if (self_path(t, end, taken)) return true;
-      if (self_nameable_ && !is_path_sep(t + 1, end)) return true;
+      if (self_path(t, end, taken) || writes_self_type(t, end, place)) return true;
     } else if (t->is_group() && depth < kMaxGroupDepth) {
       const Stream& inner = block_.contents(*t);
       const Token* b = inner.tokens.data();
-      if (needs_rewrite(b, b + inner.tokens.size(), depth + 1)) return true;
+      if (needs_rewrite(b, b + inner.tokens.size(), inside(*t, place), depth + 1)) return true;
     }
   }
   return false;
 }
 
 void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end,
-                                  const Token& method, bool whole, int depth) const {
+                                  const Token& method, bool whole, Place place, int depth) const {
   auto definition = [&](const AssocType& type, bool as_whole) {
     if (!type.item) {
       print_alias_use(q, type, method, true);
+      return;
+    }
+    if (type.gated && trait_qualifiable_ && self_nameable_) {
+      // `<SelfType as Trait>::Name`: the compiler picks the live definition.
+      q.tokens("<");
+      print(q, block_.self_ty);
+      q.tokens("as");
+      print(q, block_.trait_path);
+      q.tokens("> ::").copy(type.name);
       return;
     }
     if (depth >= kMaxDefinitionDepth) {
@@ -361,7 +542,8 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
     }
     bool wrap = !as_whole && has_top_level_plus(type.begin, type.end);
     if (wrap) q.open(Delimiter::Parenthesis);
-    print_rewritten(q, type.begin, type.end, method, as_whole, depth + 1);
+    print_rewritten(q, type.begin, type.end, method, as_whole, Place{place.in_const, false},
+                    depth + 1);
     if (wrap) q.close(Delimiter::Parenthesis);
   };
 
@@ -379,11 +561,12 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
       return;
     }
   }
-  if (!needs_rewrite(begin, end)) {
+  if (!needs_rewrite(begin, end, place)) {
     q.copy(begin, end);
     return;
   }
   for (const Token* t = begin; t != end;) {
+    if (place.array && t->is_punct(';')) place.in_const = true;
     if (is_self_type(*t)) {
       size_t taken = 0;
       if (const AssocType* type = self_path(t, end, taken)) {
@@ -391,8 +574,12 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
         t += taken;
         continue;
       }
-      if (self_nameable_ && !is_path_sep(t + 1, end)) {
+      if (writes_self_type(t, end, place)) {
+        // `Self::N` in a const expression: `<SelfType>::N` holds for any form of the type.
+        bool path = is_path_sep(t + 1, end);
+        if (path) q.tokens("<");
         print(q, block_.self_ty);
+        if (path) q.tokens(">");
         ++t;
         continue;
       }
@@ -400,9 +587,10 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
       const Stream& inner = block_.contents(*t);
       const Token* b = inner.tokens.data();
       const Token* e = b + inner.tokens.size();
-      if (needs_rewrite(b, e)) {
+      Place in = inside(*t, place);
+      if (needs_rewrite(b, e, in)) {
         q.open(t->delimiter, t->span());
-        print_rewritten(q, b, e, method, false, depth + 1);
+        print_rewritten(q, b, e, method, false, in, depth + 1);
         q.close(t->delimiter);
         ++t;
         continue;

@@ -7,5 +7,6 @@ mod impls;
 mod macro_fragments;
 mod modules;
 mod passthrough;
+mod real_code;
 mod specialize;
 mod trait_impls;
