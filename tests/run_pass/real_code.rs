@@ -233,7 +233,10 @@ pub mod copies {
 
 #[test]
 fn bounds_and_where_clauses_name_the_blocks_types() {
-    assert_eq!(W(vec![1, 2, 3].into_iter()).fold(0u32, |a, x| a + u32::from(x)), 6);
+    assert_eq!(
+        W(vec![1, 2, 3].into_iter()).fold(0u32, |a, x| a + u32::from(x)),
+        6
+    );
     assert_eq!(W(vec![4, 5].into_iter()).collect::<Vec<u8>>(), vec![4, 5]);
     assert!(W(vec![2, 4].into_iter()).all(|x| x % 2 == 0));
     assert_eq!(S(9).err_a::<Wrap>(), Err(Wrap(S(9))));
