@@ -73,7 +73,7 @@ impl S {
     pub fn _set1(&self) -> u8 {
         self.0
     }
-    #[cfg_attr(all(), inline(always))]
+    #[cfg_attr(target_arch = "x86_64", inline(always))]
     pub unsafe fn raw(&self) -> u8 {
         self.0 + 1
     }
@@ -109,9 +109,9 @@ pub struct Second;
 // The live definition written first in one block and second in the other.
 #[unsafe_target_feature("sse2")]
 impl Tr for First {
-    #[cfg(all())]
+    #[cfg(target_arch = "x86_64")]
     type A = u16;
-    #[cfg(any())]
+    #[cfg(not(target_arch = "x86_64"))]
     type A = u8;
     fn get(self) -> Self::A {
         300
@@ -120,9 +120,9 @@ impl Tr for First {
 
 #[unsafe_target_feature("sse2")]
 impl First {
-    #[cfg(all())]
+    #[cfg(target_arch = "x86_64")]
     const K: usize = 2;
-    #[cfg(any())]
+    #[cfg(not(target_arch = "x86_64"))]
     const K: usize = 1;
     fn keys(&self) -> [u8; Self::K] {
         [7; Self::K]
@@ -131,9 +131,9 @@ impl First {
 
 #[unsafe_target_feature("sse2")]
 impl Tr for Second {
-    #[cfg(any())]
+    #[cfg(not(target_arch = "x86_64"))]
     type A = u8;
-    #[cfg(all())]
+    #[cfg(target_arch = "x86_64")]
     type A = u32;
     fn get(self) -> Self::A {
         70_000
@@ -142,9 +142,9 @@ impl Tr for Second {
 
 #[unsafe_target_feature("sse2")]
 impl Second {
-    #[cfg(any())]
+    #[cfg(not(target_arch = "x86_64"))]
     const K: usize = 1;
-    #[cfg(all())]
+    #[cfg(target_arch = "x86_64")]
     const K: usize = 3;
     fn keys(&self) -> [u8; Self::K] {
         [8; Self::K]
@@ -194,7 +194,7 @@ pub mod inner {
         pub fn pick<X: From<Self>>(self) -> X {
             X::from(self)
         }
-        #[cfg_attr(all(), inline(always))]
+        #[cfg_attr(target_arch = "x86_64", inline(always))]
         pub unsafe fn len(&self) -> usize {
             self.0.len()
         }
@@ -234,8 +234,8 @@ pub mod copies {
 #[test]
 fn bounds_and_where_clauses_name_the_blocks_types() {
     assert_eq!(
-        W(vec![1, 2, 3].into_iter()).fold(0u32, |a, x| a + u32::from(x)),
-        6
+        W(vec![1, 2, 3].into_iter()).fold(0u32, |a, x| a * 10 + u32::from(x)),
+        123
     );
     assert_eq!(W(vec![4, 5].into_iter()).collect::<Vec<u8>>(), vec![4, 5]);
     assert!(W(vec![2, 4].into_iter()).all(|x| x % 2 == 0));
@@ -243,8 +243,8 @@ fn bounds_and_where_clauses_name_the_blocks_types() {
     assert_eq!(S(8).err_b::<Wrap>(), Err(Wrap(S(8))));
     let v = inner::V(vec![1, 2]);
     assert_eq!(v.pick::<inner::Count>().0, 2);
-    let sum = copies_sse2::It(vec![1, 2].into_iter()).fold(0u8, |a, x| a + x);
-    assert_eq!(sum, 3);
+    let sum = copies_sse2::It(vec![1, 2].into_iter()).fold(0u8, |a, x| a * 10 + x);
+    assert_eq!(sum, 12);
 }
 
 #[test]
