@@ -15,7 +15,8 @@ packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang li
           rustc cargo"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
         bytes futures-util log itoa smallvec strsim rustc-demangle adler aho-corasick blake2b-simd
-        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode either bytecount"
+        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode either bytecount proptest
+        quickcheck+use-logging quickcheck+regex permutohedron paste doc-comment"
 for c in $crates; do packages="$packages librust-$c-dev"; done
 
 missing=""

@@ -13,8 +13,8 @@
 # Environment: MORVITH_REAL_BUILD_DIR (cmake folder of morvith-expand, default build-real/).
 # Missing crates are installed with `apt-get install librust-NAME-dev` when running as root.
 # Dependencies come from Debian's registry (/usr/share/cargo/registry); dev-dependencies it
-# lacks are dropped from both copies, and when the integration tests then do not build, both
-# copies run only the unit tests. The copies, logs and build folder are private to the run and
+# lacks are dropped from both copies, and when some test targets then do not build, both copies
+# run the targets that build without the macros. The copies, logs and build folder are private to the run and
 # removed at its end. Exits non-zero when a crate does not build or loses a passing test with
 # the macros, or cannot be tested without them.
 set -euo pipefail
@@ -88,7 +88,16 @@ for spec in "${crates[@]}"; do
   sel="--lib --tests $features"
   plain="$(run_tests "$base/plain" "$sel" "$base/plain.log")"
   if [ "$plain" = "does not build" ]; then
-    sel="--lib $features"
+    # Some targets need a dropped dev-dependency: both copies run the targets that build without
+    # the macros.
+    sel=""
+    for target in --lib $(helper test-targets "$base/plain" | sed 's/^/--test=/'); do
+      # shellcheck disable=SC2086 # the features are several words
+      if (cd "$base/plain" && cargo test --offline --no-run $features "$target") >/dev/null 2>&1; then
+        sel="$sel $target"
+      fi
+    done
+    sel="${sel# } $features"
     plain="$(run_tests "$base/plain" "$sel" "$base/plain.log")"
   fi
   macros="$(run_tests "$base/macros" "$sel" "$base/macros.log")"

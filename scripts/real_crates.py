@@ -9,6 +9,7 @@
   extern-crate EXPAND CRATE            2015 edition: `extern crate morvith_derive;` in the root
   tests LOG                            passed/failed/ignored counts and failed test names
   compare PLAIN_LOG MACROS_LOG         the tests that pass without the macros and not with them
+  test-targets CRATE                   the crate's integration test targets, one a line
   summary REPORT                       what was annotated and what the engine refused
 """
 import json
@@ -387,6 +388,15 @@ def compare(plain_log, macros_log):
     sys.exit(1 if lost else 0)
 
 
+def test_targets(crate):
+    r = subprocess.run(["cargo", "metadata", "--offline", "--no-deps", "--format-version", "1"],
+                       cwd=crate, capture_output=True, text=True, check=True)
+    for package in json.loads(r.stdout)["packages"]:
+        for target in package["targets"]:
+            if "test" in target["kind"]:
+                print(target["name"])
+
+
 def test_counts(log):
     p = f = i = 0
     failed = []
@@ -438,6 +448,8 @@ def main(argv):
         add_extern_crate(*args)
     elif cmd == "compare":
         compare(*args)
+    elif cmd == "test-targets":
+        test_targets(*args)
     elif cmd == "tests":
         test_counts(*args)
     elif cmd == "summary":

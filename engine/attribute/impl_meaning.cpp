@@ -177,6 +177,19 @@ const Token* skip_references(const Token* t, const Token* end) {
   return t;
 }
 
+// Past `&Self`, `&'a mut Self` at `t`, or null for anything else.
+const Token* past_referenced_self(const Token* t, const Token* end) {
+  if (!t->is_punct('&')) return nullptr;
+  const Token* ty = skip_references(t, end);
+  return ty != end && is_self_type(*ty) && !is_path_sep(ty + 1, end) ? ty + 1 : nullptr;
+}
+
+// A `:` that is not part of a `::`.
+bool is_lone_colon(const Token* prev, const Token* t, const Token* end) {
+  return t->is_punct(':') && !is_path_sep(t, end) &&
+         !(prev && prev->is_punct(':') && prev->spacing == Spacing::Joint);
+}
+
 // `Self`, `&Self`, `&mut Self`: kept in their form.
 bool is_lone_self(const Token* begin, const Token* end) {
   const Token* ty = skip_references(begin, end);
@@ -452,19 +465,43 @@ void ImplMeaning::print_declared_output(Quote& q, const Tokens& output, const To
 void ImplMeaning::print_declared_generics(Quote& q, const Generics& generics,
                                           const Token& method) const {
   print_generics_lifetimes_first(q, generics, [&](Quote& q, const GenericParam& param) {
-    print_rewritten_tokens(q, param.declaration, method);
+    const Token* begin = param.declaration.data();
+    print_rewritten(q, begin, begin + param.declaration.size(), method, false, Place::bound(), 0);
   });
 }
 
+// Predicates are separated by commas outside angle brackets; a predicate's bounded type ends at
+// its first `:` there (a lifetime's `'a: 'b` has no `Self` either side).
 void ImplMeaning::print_declared_where_clause(Quote& q, const Generics& generics,
                                               const Token& method) const {
-  print_rewritten_tokens(q, generics.where_clause, method);
-}
-
-void ImplMeaning::print_rewritten_tokens(Quote& q, const Tokens& tokens,
-                                         const Token& method) const {
-  const Token* begin = tokens.data();
-  print_rewritten(q, begin, begin + tokens.size(), method, false, Place{}, 0);
+  const Token* t = generics.where_clause.data();
+  const Token* end = t + generics.where_clause.size();
+  if (!needs_rewrite(t, end, Place::bound())) {
+    q.copy(t, end);
+    return;
+  }
+  q.copy(*t++);  // `where`
+  while (t != end) {
+    const Token* colon = nullptr;
+    const Token* stop = t;
+    int depth = 0;
+    for (const Token* prev = nullptr; stop != end; prev = stop++) {
+      if (stop->is_punct('<')) {
+        ++depth;
+      } else if (closes_angle(prev, *stop)) {
+        depth -= depth > 0;
+      } else if (depth == 0 && stop->is_punct(',')) {
+        break;
+      } else if (depth == 0 && !colon && is_lone_colon(prev, stop, end)) {
+        colon = stop;
+      }
+    }
+    // The bounded type is a type of the signature: `Self: Sized` keeps its form.
+    if (colon) print_rewritten(q, t, colon, method, true, Place::bound(), 0);
+    print_rewritten(q, colon ? colon : t, stop, method, false, Place::bound(), 0);
+    if (stop != end) q.copy(*stop++);
+    t = stop;
+  }
 }
 
 const ImplMeaning::AssocType* ImplMeaning::assoc_type(std::string_view name) const {
@@ -501,14 +538,16 @@ bool ImplMeaning::writes_self_type(const Token* t, const Token* end, Place place
 // block argument), a bracket group one after its `;` (an array length).
 ImplMeaning::Place ImplMeaning::inside(const Token& group, Place place) {
   return Place{place.in_const || group.is_group(Delimiter::Brace),
-               group.is_group(Delimiter::Bracket)};
+               group.is_group(Delimiter::Bracket), place.bounds};
 }
 
 bool ImplMeaning::needs_rewrite(const Token* begin, const Token* end, Place place,
                                 int depth) const {
   for (const Token* t = begin; t != end; ++t) {
     if (place.array && t->is_punct(';')) place.in_const = true;
-    if (is_self_type(*t)) {
+    if (const Token* past = place.bounds ? past_referenced_self(t, end) : nullptr) {
+      t = past - 1;
+    } else if (is_self_type(*t)) {
       size_t taken = 0;
       if (self_path(t, end, taken) || writes_self_type(t, end, place)) return true;
     } else if (t->is_group() && depth < kMaxGroupDepth) {
@@ -542,8 +581,9 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
     }
     bool wrap = !as_whole && has_top_level_plus(type.begin, type.end);
     if (wrap) q.open(Delimiter::Parenthesis);
-    print_rewritten(q, type.begin, type.end, method, as_whole, Place{place.in_const, false},
-                    depth + 1);
+    Place in = place;
+    in.array = false;
+    print_rewritten(q, type.begin, type.end, method, as_whole, in, depth + 1);
     if (wrap) q.close(Delimiter::Parenthesis);
   };
 
@@ -567,6 +607,11 @@ void ImplMeaning::print_rewritten(Quote& q, const Token* begin, const Token* end
   }
   for (const Token* t = begin; t != end;) {
     if (place.array && t->is_punct(';')) place.in_const = true;
+    if (const Token* past = place.bounds ? past_referenced_self(t, end) : nullptr) {
+      q.copy(t, past);
+      t = past;
+      continue;
+    }
     if (is_self_type(*t)) {
       size_t taken = 0;
       if (const AssocType* type = self_path(t, end, taken)) {

@@ -92,11 +92,16 @@ class ImplMeaning {
   struct Reach {
     std::vector<uint32_t> types;
   };
-  // Where a walk stands in a type: inside a const expression or not, and whether its level is an
-  // array's `[..]`, whose length after `;` is one.
+  // Where a walk stands in a type: inside a const expression or not, whether its level is an
+  // array's `[..]`, whose length after `;` is one, and whether it is in the bounds of a generic
+  // parameter or predicate. There `&Self` keeps its form, as the companion trait's `Self` serves
+  // it and the self type could need bounds that only the block implies (`E: 'a` of
+  // `Wrapper<'a, E>`).
   struct Place {
     bool in_const = false;
     bool array = false;
+    bool bounds = false;
+    static Place bound() { return Place{false, false, true}; }
   };
   static Place inside(const syntax::Token& group, Place place);
 
@@ -129,8 +134,6 @@ class ImplMeaning {
                      int depth = 0) const;
   void print_rewritten(syntax::Quote& q, const syntax::Token* begin, const syntax::Token* end,
                        const syntax::Token& method, bool whole, Place place, int depth) const;
-  void print_rewritten_tokens(syntax::Quote& q, const syntax::Tokens& tokens,
-                              const syntax::Token& method) const;
 
   const syntax::ImplBlock& block_;
   std::vector<syntax::Token> import_;  // the trait path's segments, when it needs an import

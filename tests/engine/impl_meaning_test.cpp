@@ -93,8 +93,15 @@ const Case kCases[] = {
     // `Self::Name` its definition, in inline bounds, predicates, `Fn` sugar and nested arguments.
     {"SelfInInlineBounds", "impl S { fn f<X: Parse<Self>, Y: Into<Vec<Self> > >(&self) {} }",
      "unsafe fn _impl_f<X: Parse<S>, Y: Into<Vec<S> > >(&self);"},
-    {"SelfInWherePredicates", "impl<T> S<T> { fn f<X>(&self) where X: Parse<Self>, Self: Copy {} }",
-     "unsafe fn _impl_f<X>(&self) where X: Parse<S<T> >, S<T> : Copy;"},
+    // A predicate's bounded type is a type of the signature (`Self` alone keeps its form), and
+    // `&Self` in bounds keeps it too: the self type could need bounds only the block implies.
+    {"SelfInWherePredicates",
+     "impl<T> S<T> { fn f<X, F>(&self) where X: Parse<Self>, Self: Copy, Vec<Self>: Copy, F: "
+     "Fn(&Self, Self) {} }",
+     "unsafe fn _impl_f<X, F>(&self) where X: Parse<S<T> >, Self: Copy, Vec<S<T> >: Copy, F: "
+     "Fn(&Self, S<T> );"},
+    {"ReferencedSelfInInlineBounds", "impl<T> S<T> { fn f<F: FnMut(&mut Self) -> bool>() {} }",
+     "unsafe fn _impl_f<F: FnMut(&mut Self) -> bool>();"},
     {"TypesInFnSugarOfPredicates",
      "impl Iterator for W { type Item = u8; fn fold<A, G>(self, f: G) -> A where G: FnMut(A, "
      "Self::Item) -> A {} }",
