@@ -32,6 +32,35 @@ impl Iterator for W {
     }
 }
 
+/// A self type whose well-formedness needs `E: 'a`, which only the block implies (itertools'
+/// `ProcessResults`): `Self` and `&Self` in bounds keep their form.
+pub struct Results<'a, E: 'a> {
+    error: &'a mut Option<E>,
+    items: Vec<u8>,
+}
+
+#[unsafe_target_feature("sse2")]
+impl<'a, E> Iterator for Results<'a, E> {
+    type Item = u8;
+    fn next(&mut self) -> Option<Self::Item> {
+        self.items.pop()
+    }
+    fn fold<B, F>(self, init: B, f: F) -> B
+    where
+        Self: Sized,
+        F: FnMut(B, Self::Item) -> B,
+    {
+        self.items.into_iter().fold(init, f)
+    }
+}
+
+#[unsafe_target_feature("sse2")]
+impl<'a, E> Results<'a, E> {
+    pub fn measure<F: Fn(&Self) -> usize>(&self, f: F) -> usize {
+        f(self) + usize::from(self.error.is_some())
+    }
+}
+
 pub trait Parse<I>: Sized {
     fn make(i: I) -> Self;
 }
@@ -243,6 +272,13 @@ fn bounds_and_where_clauses_name_the_blocks_types() {
     assert_eq!(S(8).err_b::<Wrap>(), Err(Wrap(S(8))));
     let v = inner::V(vec![1, 2]);
     assert_eq!(v.pick::<inner::Count>().0, 2);
+    let mut error = None::<String>;
+    let results = Results {
+        error: &mut error,
+        items: vec![1, 2],
+    };
+    assert_eq!(results.measure(|r| r.items.len()), 2);
+    assert_eq!(results.fold(0u8, |a, x| a * 10 + x), 12);
     let sum = copies_sse2::It(vec![1, 2].into_iter()).fold(0u8, |a, x| a * 10 + x);
     assert_eq!(sum, 12);
 }
