@@ -50,9 +50,10 @@ crate_dir() {
 run_tests() {
   local dir="$1" sel="$2" log="$3"
   # shellcheck disable=SC2086 # the selection is several words
-  if (cd "$dir" && cargo test --offline $sel) >"$log" 2>&1; then
+  # Every target runs, failing ones or not, so that each test is compared.
+  if (cd "$dir" && cargo test --offline --no-fail-fast $sel) >"$log" 2>&1; then
     echo passed
-  elif grep -qE '^error(\[E[0-9]+\])?:|could not compile' "$log"; then
+  elif grep -E '^error(\[E[0-9]+\])?:|could not compile' "$log" | grep -qvE '^error: [0-9]* ?targets? failed|^error: test failed'; then
     echo "does not build"
   else
     echo "has failing tests"
