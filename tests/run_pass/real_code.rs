@@ -114,6 +114,7 @@ pub trait Lanes {
     const LANES: usize;
     fn splat(&self) -> [u8; 4];
     fn sum(&self, a: [u8; 4]) -> u32;
+    fn wide(&self) -> Arr<4>;
 }
 
 #[unsafe_target_feature("sse2")]
@@ -124,6 +125,9 @@ impl Lanes for S {
     }
     fn sum(&self, a: [u8; Self::LANES]) -> u32 {
         a.iter().map(|&x| u32::from(x)).sum()
+    }
+    fn wide(&self) -> Arr<{ Self::LANES }> {
+        Arr(self.splat())
     }
 }
 
@@ -298,6 +302,7 @@ fn const_expressions_name_the_self_type() {
     assert_eq!(S(6).arr().0, [6; 3]);
     assert_eq!(S(2).splat(), [2; 4]);
     assert_eq!(S(0).sum([1, 2, 3, 4]), 10);
+    assert_eq!(S(1).wide().0, [1; 4]);
 }
 
 #[test]
