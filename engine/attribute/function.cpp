@@ -132,15 +132,15 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
-  impl.meaning.print_trait_import(q);
-  impl.meaning.print_type_aliases(q, in.fn);
+  impl.meaning.scope().print_import(q);
+  impl.meaning.types().print_type_aliases(q, in.fn);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
   print_generics_declaration(q, impl.generics);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_declarations(q, in.fn);
+  impl.meaning.types().print_type_declarations(q, in.fn);
   declared_signature(q, sig, inner, args, impl.meaning);
   q.tokens(";");
   q.close(Delimiter::Brace);
@@ -154,7 +154,7 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_definitions(q, in.fn);
+  impl.meaning.types().print_type_definitions(q, in.fn);
   feature_attribute(q, feature);
   inline_hint(q, sorted);
   inner_signature(q, sig, inner, args);
