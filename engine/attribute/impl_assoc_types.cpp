@@ -25,6 +25,14 @@ bool is_camel_case(std::string_view name) {
 // `trait`, `mod`): past its first brace group or `;`. Null when no item starts there: a `fn`
 // followed by its arguments is a function pointer type.
 const Token* past_nested_item(const Token* t, const Token* end) {
+  // Most identifiers of a body are no such keyword: their length and first letter tell.
+  size_t size = t->text.size();
+  char first = size ? t->text[0] : 0;
+  if (size < 2 || size > 6 ||
+      !(first == 'f' || first == 'i' || first == 's' || first == 'e' || first == 'u' ||
+        first == 't' || first == 'm')) {
+    return nullptr;
+  }
   bool named = t + 1 != end && t[1].is_ident();
   bool item = t->is_keyword("impl") ||
               (named && (t->is_keyword("fn") || t->is_keyword("struct") || t->is_keyword("enum") ||
@@ -53,10 +61,10 @@ void for_each_self(const ImplBlock& block, const Token* begin, const Token* end,
     for (const Token* t = b; t != e;) {
       if (t->is_group()) {
         enter(*t);
-      } else if (is_self_keyword(*t)) {
-        each(t, e);
-      } else if (in_body && t->is_ident()) {
-        if (const Token* past = past_nested_item(t, e)) {
+      } else if (t->is_ident()) {
+        if (is_self_keyword(*t)) {
+          each(t, e);
+        } else if (const Token* past = in_body ? past_nested_item(t, e) : nullptr) {
           t = past;
           continue;
         }
