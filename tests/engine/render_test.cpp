@@ -132,10 +132,10 @@ TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
   q.punct('/', Spacing::Joint).punct('/').punct('/', Spacing::Joint).punct('*');
   q.tokens("(x::y)").open(Delimiter::None).ident("z").close(Delimiter::None);
   std::string rendered = render_source(out, nullptr);
-  EXPECT_EQ(rendered.substr(0, 37), "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\"");
+  EXPECT_EQ(rendered.substr(0, 38), "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}\\'\"");
   auto relexed = lex_source(rendered);
   EXPECT_EQ(render_canonical(copy_of(*relexed), relexed.get()),
-            "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\" / / / * ( x :: y ) z");
+            "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}\\'\" / / / * ( x :: y ) z");
   EXPECT_EQ(relexed->top().tokens.size(), 9u) << rendered;
 }
 
