@@ -122,6 +122,39 @@ TEST(Render, DocAttributesACommentCannotHoldStayAttributes) {
   }
 }
 
+// Inputs the lex fuzzer found (minimised): a doc attribute after a joint character must not
+// become a comment (`/` and `///x` make a plain comment, and a comment leaves the character
+// alone), nor one whose literal the comment would spell another way.
+TEST(Render, DocAttributesThatWouldReadBackChangedStayAttributes) {
+  struct Case {
+    const char* text;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {"!#[doc=\"\"]", "!#[doc = \"\"]\n"},
+      {"a /#[doc=\"x\"] b", "a /#[doc = \"x\"]\nb\n"},
+      {"m!(a /#[doc=\"x\"] b)", "m!(a /#[doc = \"x\"] b)\n"},
+      {"/#![doc=\"y\"]", "/#![doc = \"y\"]\n"},
+      {"x*#[doc=\"x\"]", "x *#[doc = \"x\"]\n"},
+      {"&#[doc=\"x\"]", "&#[doc = \"x\"]\n"},
+      {"-#[doc=\"x\\ny\"]", "-#[doc = \"x\\ny\"]\n"},
+      {"#![doc=\"x\"]", "#![doc = \"x\"]\n"},  // `#` joint, where `//!` gives it alone
+      {"# ![doc=\"x\"]", "//!x\n"},
+      {"#[doc=r\"x\"]", "#[doc = r\"x\"]\n"},
+      {"#[doc=r#\"a\"b\"#]", "#[doc = r#\"a\"b\"#]\n"},
+      {"#[doc=\"a\nb\"]", "#[doc = \"a\nb\"]\n"},  // a line break written as is
+      {"#[doc=\"\\x41\"]", "#[doc = \"\\x41\"]\n"},
+      {"#[doc=\"it's\"]", "#[doc = \"it's\"]\n"},
+      {"#[doc=\"it\\'s\"]", "///it's\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string rendered = rendered_copy(c.text);
+    EXPECT_EQ(rendered, c.rendered);
+    EXPECT_EQ(canonical_source(rendered), canonical_source(c.text));
+  }
+}
+
 TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
   OutStream out;
   Quote q(out);
