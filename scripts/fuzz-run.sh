@@ -69,8 +69,8 @@ for target in "${targets[@]}"; do
 done
 
 "$profdata" merge -sparse -o "$work/all.profdata" "$work"/*/corpus.profraw
-objects=()
-for target in "${targets[@]}"; do objects+=(-object "$build/$target"); done
+objects=("$build/${targets[0]}")
+for target in "${targets[@]:1}"; do objects+=(-object "$build/$target"); done
 "$llvm_cov" report "${objects[@]}" -instr-profile="$work/all.profdata" \
   "$root/engine" >"$work/coverage.txt"
 echo "---- line coverage of the engine over the final corpora"

@@ -1,5 +1,5 @@
-# Runs morvith-expand on the files beside this one: the expansion of expand_ok.rs as the plain
-# printer lays it out and through rustfmt (stand-ins on PATH), and the errors of
+# Runs morvith-expand on the files beside this one: the expansion of expand_ok.rs (uses in bodies
+# and uses an expansion carries too) as the plain printer lays it out and through rustfmt (stand-ins on PATH), and the errors of
 # expand_errors.rs. Invoked by ctest with -DTOOL=... -DDIR=...
 execute_process(COMMAND ${TOOL} --no-rustfmt ${DIR}/expand_ok.rs RESULT_VARIABLE ok_status
                 OUTPUT_VARIABLE ok_out ERROR_VARIABLE ok_err)
@@ -13,7 +13,10 @@ foreach(expected "//! A file whose uses of the attributes all expand.\nuse morvi
                  "mod outer {\n    mod k_sse2 {}\n}"
                  "impl S {\n    #[target_feature(enable = \"avx2\")]\n    unsafe fn raw(&self) {}\n}"
                  "__morvith_std::arch::is_x86_feature_detected!(\"avx2\")"
-                 "return Self::scalar(self);")
+                 "return Self::scalar(self);"
+                 "pub fn local() {\n    struct L;\n    impl L {\n        #[inline(always)]\n        fn m(&self) {"
+                 "mod twice_sse2 {\n    pub mod inner_avx2 {"
+                 "            #[target_feature(enable = \"avx2\")]\n            #[inline]\n            unsafe fn _impl_f() {\n                #[target_feature(enable = \"sse2\")]")
   string(FIND "${ok_out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "expand_ok.rs: `${expected}` missing from:\n${ok_out}")

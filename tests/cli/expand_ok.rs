@@ -36,3 +36,22 @@ impl S {
         fn method(&self) -> u8 { _ => Self::scalar }
     }
 }
+
+// Uses inside a body expand, as rustc expands them.
+pub fn local() {
+    struct L;
+    #[unsafe_target_feature("avx2")]
+    impl L {
+        fn m(&self) {}
+    }
+}
+
+// A use that an expansion carries expands in turn: the inner module's function is wrapped for
+// the inner list inside the outer one's wrapper.
+#[unsafe_target_feature_specialize("sse2")]
+mod twice {
+    #[morvith_derive::unsafe_target_feature_specialize("avx2")]
+    pub mod inner {
+        pub fn f() {}
+    }
+}
