@@ -1,8 +1,8 @@
 // `morvith-expand FILE`: the file with every item that carries one of the macro attributes, and
 // every `dispatch!` invocation, replaced by its expansion, printed as Rust source. Uses are found
 // where rustc expands them (in modules, impl blocks and bodies), and what an expansion still
-// carries is expanded in turn, outermost first, as rustc does; `cfg` is left to rustc. Errors of the
-// expansions are printed as `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking
+// carries is expanded in turn, outermost first, as rustc does; `cfg` is left to rustc. Errors of
+// the expansions are printed as `FILE:LINE:COL: error: MESSAGE`, a call-site error at the invoking
 // attribute or macro path. The text goes through rustfmt when it is on PATH (unless
 // `--no-rustfmt`), else as the plain printer lays it.
 #include <iostream>
@@ -135,10 +135,15 @@ struct FileExpansion {
   }
 
   // Token trees copied as they are, except groups that mention a macro: their contents are
-  // walked, a brace group's as statements (where items, and so uses, may stand).
+  // walked, a brace group's as statements (where items, and so uses, may stand). The tokens of
+  // a macro call and of a `macro_rules!` definition are the macro's own: rustc expands only
+  // what that macro's output carries, which the CLI cannot know.
   void nested(Quote& q, const Tokens& tokens) {
-    for (const Token& t : tokens) {
-      if (!t.is_group() || !mentions_macro(buffer, buffer.contents(t).tokens)) {
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      const Token& t = tokens[k];
+      const bool macro_tokens = (k > 0 && tokens[k - 1].is_punct('!')) ||
+                                (k > 1 && tokens[k - 1].is_ident() && tokens[k - 2].is_punct('!'));
+      if (!t.is_group() || macro_tokens || !mentions_macro(buffer, buffer.contents(t).tokens)) {
         q.copy(t);
         continue;
       }
@@ -166,8 +171,8 @@ struct FileExpansion {
       Stream candidate{Tokens(tokens.begin() + i, tokens.begin() + *end), kCallSite};
       Result<Item> item = parse_item_stream(buffer, candidate);
       if (!item.ok()) continue;
-      const bool use = find_use(*item) || (item->kind() == ItemKind::Macro &&
-                                            find_dispatch(buffer, item->rest));
+      const bool use =
+          find_use(*item) || (item->kind() == ItemKind::Macro && find_dispatch(buffer, item->rest));
       if (!use) continue;
       nested(q, Tokens(tokens.begin() + done, tokens.begin() + i));
       items(q, {*item});
