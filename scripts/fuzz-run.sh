@@ -71,24 +71,25 @@ done
 "$profdata" merge -sparse -o "$work/all.profdata" "$work"/*/corpus.profraw
 objects=("$build/${targets[0]}")
 for target in "${targets[@]:1}"; do objects+=(-object "$build/$target"); done
-"$llvm_cov" report "${objects[@]}" -instr-profile="$work/all.profdata" \
-  "$root/engine" >"$work/coverage.txt"
+"$llvm_cov" export -summary-only "${objects[@]}" -instr-profile="$work/all.profdata" \
+  "$root/engine" >"$work/coverage.json"
 echo "---- line coverage of the engine over the final corpora"
-# llvm-cov's table: file, regions, missed, cover, functions, missed, cover, lines, missed, cover.
-awk -v root="$root/engine/" '$1 ~ /\.(cpp|h)$/ || $1 == "TOTAL" {
-  name = $1; sub(root, "engine/", name); printf "%-44s %6s lines %7s\n", name, $8, $10 }' \
-  "$work/coverage.txt"
 low=0
-for file in "${generators[@]}"; do
-  cover="$(awk -v f="$root/$file" '$1 == f { sub("%", "", $10); print $10 }' "$work/coverage.txt")"
-  if [ -z "$cover" ]; then
-    echo "fuzz-run: no coverage for $file" >&2
-    low=1
-  elif awk -v c="$cover" -v m="$min_cover" 'BEGIN { exit !(c < m) }'; then
-    echo "fuzz-run: $file covers $cover % of its lines, below $min_cover %" >&2
-    low=1
-  fi
-done
+python3 - "$root" "$min_cover" "$work/coverage.json" "${generators[@]}" <<'PY' || low=1
+import json, os, sys
+root, minimum, report, generators = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+files = {os.path.relpath(f["filename"], root): f["summary"]["lines"]
+         for f in json.load(open(report))["data"][0]["files"]}
+for name in sorted(files):
+    lines = files[name]
+    mark = "  (generator)" if name in generators else ""
+    print("%-44s %5d lines %6.1f %%%s" % (name, lines["count"], lines["percent"], mark))
+low = [g for g in generators if g not in files or files[g]["percent"] < minimum]
+for g in low:
+    print("fuzz-run: %s covers %s of its lines, below %g %%" % (
+        g, "%.1f %%" % files[g]["percent"] if g in files else "none", minimum), file=sys.stderr)
+sys.exit(1 if low else 0)
+PY
 rm -rf "$work"
 [ "$low" = 0 ] || exit 1
 echo "fuzzing passed"

@@ -4,7 +4,9 @@
 # inline module the engine accepts (sse2 is always on for x86_64, so every wrapper is sound to
 # call), then builds the crate and runs its tests with and without the annotations. Only what
 # the engine refuses by its own rules goes unannotated (a refused module has its items
-# annotated one by one instead); everything else must compile and pass the same tests.
+# annotated one by one instead); everything else must compile and pass the same tests. Then
+# morvith-expand's expansion of the annotated library must give rustc the same tokens as the
+# macros (scripts/cli-vs-macro.sh).
 #
 #   scripts/real-crates.sh [CRATE...]      (default: the crates below)
 #
@@ -101,6 +103,13 @@ for name in "${crates[@]}"; do
     echo "  the macros broke this crate:"
     grep -E -A 6 '^error' "$base/macros.log" | head -n 60 | sed 's/^/    /'
     [ -z "$new_failures" ] || echo "    failing only with macros: $(tr '\n' ' ' <<<"$new_failures")"
+    status=1
+  elif bash "$root/scripts/cli-vs-macro.sh" "$expand" "$base/macros" >"$base/cli.log" 2>&1; then
+    echo "  morvith-expand: $(tail -n 1 "$base/cli.log" | sed "s/.* gives/gives/")"
+  else
+    # Last, as it expands the annotated copy's sources in place.
+    echo "  morvith-expand and the macros differ:"
+    head -n 60 "$base/cli.log" | sed 's/^/    /'
     status=1
   fi
 done

@@ -86,3 +86,36 @@ fn copies_carry_their_own_names_and_shared_items() {
         assert_eq!(sum_sse2_ssse3::inner::depth(), 1);
     }
 }
+
+// A specialized module inside a specialized module is expanded again in the outer one's output,
+// so its function is wrapped for both lists.
+#[unsafe_target_feature_specialize("sse2")]
+mod outer {
+    #[morvith_derive::unsafe_target_feature_specialize("sse2")]
+    pub mod inner {
+        pub fn twice(x: u32) -> u32 {
+            x * 2
+        }
+    }
+}
+
+#[test]
+fn nested_specialized_modules_expand_twice() {
+    assert_eq!(outer_sse2::inner_sse2::twice(21), 42);
+}
+
+#[test]
+fn uses_inside_a_body_expand() {
+    struct Local(u32);
+    #[morvith_derive::unsafe_target_feature("sse2")]
+    impl Local {
+        fn get(&self) -> u32 {
+            self.0
+        }
+    }
+    #[morvith_derive::unsafe_target_feature("sse2")]
+    fn local(x: u32) -> u32 {
+        x + 1
+    }
+    assert_eq!(Local(local(1)).get(), 2);
+}
