@@ -4,7 +4,8 @@
 # after morvith-expand has expanded each of its files, and the two results must lex to the same
 # tokens. Going through rustc on both sides leaves out what only the printer changes (layout, doc
 # comments as attributes, `cfg` stripping, other macros); `#[test]`, `line!()` and `column!()`
-# are dropped first, so no line number differs.
+# are dropped first, so no line number differs, and lints are capped (the expanded text's
+# `unsafe` is the user's own to `#![forbid(unsafe_code)]`, the macros' is not).
 # What morvith-expand leaves for rustc must be uses it cannot see: an attribute name, or
 # `dispatch` before `!`, outside every `use`, macro call and `macro_rules!` body fails the check.
 #
@@ -80,8 +81,8 @@ if [ -n "$crate" ]; then
   mapfile -t files < <(find "$crate" -name target -prune -o -name '*.rs' -print | sort)
   without_lines "${files[@]}"
   lib_expanded() {
-    (cd "$crate" && RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Zunpretty=expanded) \
-      >"$1" 2>"$1.err" || {
+    (cd "$crate" && RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- \
+      -Zunpretty=expanded --cap-lints allow) >"$1" 2>"$1.err" || {
       cat "$1.err" >&2
       echo "cli-vs-macro: rustc cannot expand $crate" >&2
       exit 1
@@ -99,7 +100,7 @@ macro_lib="${CARGO_TARGET_DIR:-$root/target}/debug/libmorvith_derive.so"
 # expanded DIR OUT: rustc's expansion of DIR/main.rs.
 expanded() {
   RUSTC_BOOTSTRAP=1 rustc --edition 2021 --crate-type lib --crate-name run_pass \
-    -Zunpretty=expanded --extern morvith_derive="$macro_lib" "$1/main.rs" >"$2" 2>"$2.err" || {
+    -Zunpretty=expanded --cap-lints allow --extern morvith_derive="$macro_lib" "$1/main.rs" >"$2" 2>"$2.err" || {
     cat "$2.err" >&2
     echo "cli-vs-macro: rustc cannot expand $1" >&2
     exit 1
