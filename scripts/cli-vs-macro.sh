@@ -34,6 +34,7 @@ without_lines() {
 expand_in_place() {
   "$expand" --no-rustfmt "$1" >"$1.expanded"
   mv "$1.expanded" "$1"
+  # shellcheck disable=SC2016 # the program is Python
   tokens "$1" | python3 -c '
 import sys
 # Lines "KIND TEXT". An attribute name, or `dispatch` before `!`, may stay only in a `use`, a
