@@ -44,7 +44,7 @@ execute_process(COMMAND ${TOOL} ${DIR}/expand_errors.rs RESULT_VARIABLE err_stat
 if(err_status EQUAL 0)
   message(FATAL_ERROR "expand_errors.rs: exit 0")
 endif()
-set(want "${DIR}/expand_errors.rs:2:1: error: unsupported by #[unsafe_target_feature(...)]\n${DIR}/expand_errors.rs:4:1: error: unexpected end of input, expected string literal\n${DIR}/expand_errors.rs:7:34: error: missing the last arm `_ => path`, called when no other arm is taken\n${DIR}/expand_errors.rs:9:1: error: unexpected end of input, expected item\n")
+set(want "${DIR}/expand_errors.rs:2:1: error: unsupported by #[unsafe_target_feature(...)]\n${DIR}/expand_errors.rs:4:1: error: unexpected end of input, expected string literal\n${DIR}/expand_errors.rs:7:34: error: missing the last arm `_ => path`, called when no other arm is taken\n${DIR}/expand_errors.rs:9:1: error: unexpected end of input, expected item\n${DIR}/expand_errors.rs:12:1: error: expected string literal\n")
 if(NOT err_err STREQUAL want)
   message(FATAL_ERROR "expand_errors.rs: got\n${err_err}\nwant\n${want}")
 endif()
