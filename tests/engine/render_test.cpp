@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness/source.h"
+#include "source/string_quote.h"
 
 namespace morvith::syntax {
 namespace {
@@ -153,6 +154,31 @@ TEST(Render, DocAttributesThatWouldReadBackChangedStayAttributes) {
     EXPECT_EQ(rendered, c.rendered);
     EXPECT_EQ(canonical_source(rendered), canonical_source(c.text));
   }
+}
+
+// Built strings and doc comments' literals share one spelling: each char as rustc escapes a doc
+// comment's text, a byte that is not UTF-8 as U+FFFD.
+TEST(Render, StringsAreQuotedAsTheLexerWritesDocLiterals) {
+  struct Case {
+    std::string value;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"it's \"q\" \\", "\"it\\'s \\\"q\\\" \\\\\""},
+      {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
+      {"\xc3\xa9\xe2\x80\x8b", "\"\xc3\xa9\\u{200b}\""},
+      {"a\xff\xc3"
+       "b",
+       "\"a\\u{fffd}\\u{fffd}b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(quote_string(c.value), c.quoted);
+  }
+  // A doc comment lexes to the literal a built string of its text prints as.
+  auto doc = lex_source("/// it's \"\xe2\x80\x8b\"");
+  const Token& literal = doc->contents(doc->top().tokens[1].id)[2];
+  EXPECT_EQ(literal.text, quote_string(" it's \"\xe2\x80\x8b\""));
 }
 
 TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
