@@ -183,9 +183,11 @@ std::optional<std::string> doc_comment(bool inner, const std::string& value) {
     if (!inner && value.compare(0, 1, "/") == 0) return std::nullopt;  // `////` is no doc
     return (inner ? "//!" : "///") + value;
   }
-  // Block comments nest, and `/***` is no doc comment.
+  // Block comments nest (a `/` at the end would open one with the closing `*/`), `/***` is no doc
+  // comment and `/**/` an empty plain one.
   if (value.find("*/") != std::string::npos || value.find("/*") != std::string::npos ||
-      (!inner && value.compare(0, 1, "*") == 0)) {
+      value.back() == '/' ||
+      (!inner && (value.compare(0, 1, "*") == 0 || value.compare(0, 1, "/") == 0))) {
     return std::nullopt;
   }
   return (inner ? "/*!" : "/**") + value + "*/";

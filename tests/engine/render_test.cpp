@@ -146,6 +146,9 @@ TEST(Render, DocAttributesThatWouldReadBackChangedStayAttributes) {
       {"#[doc=\"a\nb\"]", "#[doc = \"a\nb\"]\n"},  // a line break written as is
       {"#[doc=\"\\x41\"]", "#[doc = \"\\x41\"]\n"},
       {"#[doc=\"it's\"]", "#[doc = \"it's\"]\n"},
+      {"#[doc=\"a\\nb/\"]", "#[doc = \"a\\nb/\"]\n"},  // `/**a\nb/*/` opens a comment
+      {"#[doc=\"/a\\nb\"]", "#[doc = \"/a\\nb\"]\n"},  // `/**/` is an empty comment
+      {"# ![doc=\"/a\\nb*\"]", "/*!/a\nb**/\n"},
       {"#[doc=\"it\\'s\"]", "///it's\n"},
   };
   for (const Case& c : cases) {
