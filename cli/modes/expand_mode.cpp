@@ -181,17 +181,15 @@ struct FileExpansion {
     nested(q, Tokens(tokens.begin() + done, tokens.end()));
   }
 
-  // Where an item that starts at `i` with an attribute naming a macro, or a macro call that
-  // may be `dispatch!`, ends: after its first brace group or `;` (and the `;` after a call).
+  // Where an item that starts at `i` with attributes, or a macro call that may be `dispatch!`,
+  // ends: after its first brace group (and a `;` after it) or its first `;`.
   static std::optional<size_t> item_end(const Tokens& tokens, size_t i) {
-    bool named = false;
     size_t j = i;
     while (j + 1 < tokens.size() && tokens[j].is_punct('#') && tokens[j + 1].is_group()) j += 2;
-    named = j > i;  // attributes first: an item, which mentions_macro brought here
-    if (!named && !(tokens[i].is_ident() && is_macro_name(tokens[i].text)) &&
-        !(tokens[i].is_ident() && tokens[i].text == "morvith_derive")) {
-      return std::nullopt;
-    }
+    const bool attributed = j > i;
+    const bool call = tokens[i].is_ident() &&
+                      (is_macro_name(tokens[i].text) || tokens[i].text == "morvith_derive");
+    if (!attributed && !call) return std::nullopt;
     for (; j < tokens.size(); ++j) {
       if (tokens[j].is_punct(';')) return j + 1;
       if (tokens[j].is_group() && tokens[j].delimiter == Delimiter::Brace) {
