@@ -16,7 +16,8 @@ foreach(expected "//! A file whose uses of the attributes all expand.\nuse morvi
                  "return Self::scalar(self);"
                  "pub fn local() {\n    struct L;\n    impl L {\n        #[inline(always)]\n        fn m(&self) {"
                  "mod twice_sse2 {\n    pub mod inner_avx2 {"
-                 "            #[target_feature(enable = \"avx2\")]\n            #[inline]\n            unsafe fn _impl_f() {\n                #[target_feature(enable = \"sse2\")]")
+                 "            #[target_feature(enable = \"avx2\")]\n            #[inline]\n            unsafe fn _impl_f() {\n                #[target_feature(enable = \"sse2\")]"
+                 "macro_rules! later {\n    () => {\n        #[unsafe_target_feature(\"avx2\")]\n        fn in_macro() {}")
   string(FIND "${ok_out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "expand_ok.rs: `${expected}` missing from:\n${ok_out}")

@@ -55,3 +55,11 @@ mod twice {
         pub fn f() {}
     }
 }
+
+// A macro's own tokens are its own: rustc expands only what its output carries.
+macro_rules! later {
+    () => {
+        #[unsafe_target_feature("avx2")]
+        fn in_macro() {}
+    };
+}
