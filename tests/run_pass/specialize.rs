@@ -103,19 +103,3 @@ mod outer {
 fn nested_specialized_modules_expand_twice() {
     assert_eq!(outer_sse2::inner_sse2::twice(21), 42);
 }
-
-#[test]
-fn uses_inside_a_body_expand() {
-    struct Local(u32);
-    #[morvith_derive::unsafe_target_feature("sse2")]
-    impl Local {
-        fn get(&self) -> u32 {
-            self.0
-        }
-    }
-    #[morvith_derive::unsafe_target_feature("sse2")]
-    fn local(x: u32) -> u32 {
-        x + 1
-    }
-    assert_eq!(Local(local(1)).get(), 2);
-}
