@@ -2,17 +2,18 @@
 # Installs the Debian packages the test command needs, those missing only (apt-get, as root).
 #   cmake, make, g++: the engine builds (CMake and build.rs); git, clang-format: the format check;
 #   libgtest-dev: the engine tests;
-#   libbenchmark-dev: the benchmarks; clang, libclang-rt-14-dev: the fuzzers (clang 14 and its
-#   libFuzzer and sanitizer runtimes); rust-src and the librust-*-dev crates: real Rust sources
-#   for the corpus checks (scripts/lex-corpus.sh, scripts/roundtrip-corpus.sh, scripts/real-crates.sh),
-#   and the dev-dependencies Debian has of the crates scripts/real-crates.sh tests;
+#   libbenchmark-dev: the benchmarks; clang, libclang-rt-14-dev, llvm-14: the fuzzers (clang 14,
+#   its libFuzzer and sanitizer runtimes, llvm-profdata and llvm-cov for their line coverage);
+#   rust-src and the librust-*-dev crates: real Rust sources for the corpus checks
+#   (scripts/lex-corpus.sh, scripts/roundtrip-corpus.sh, scripts/real-crates.sh), and the
+#   dev-dependencies Debian has of the crates scripts/real-crates.sh tests;
 #   rustc, cargo: Debian's Rust 1.63, the crate's minimum Rust, which the test command builds
 #   and tests the crate with.
 # The current Rust toolchain comes from rustup, under $HOME/.cargo, ahead of Debian's on PATH.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
-packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev rust-src
+packages="cmake make g++ git clang-format libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm-14 rust-src
           rustc cargo"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
         bytes futures-util log itoa smallvec strsim rustc-demangle adler aho-corasick blake2b-simd

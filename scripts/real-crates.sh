@@ -6,7 +6,8 @@
 # the engine refuses by its own rules goes unannotated (a refused module has its items
 # annotated one by one instead), and the blocks scripts/real-crates-skip.txt names, each a case
 # of one of README's known limits, which are reported; everything else must compile and pass the
-# same tests, compared test by test.
+# same tests, compared test by test. Then morvith-expand's expansion of the annotated library
+# must give rustc the same tokens as the macros (scripts/cli-vs-macro.sh).
 #
 #   scripts/real-crates.sh [CRATE[+FEATURE,...]...]      (default: the crates below)
 #
@@ -123,6 +124,13 @@ for spec in "${crates[@]}"; do
     echo "  the macros broke this crate (or it has no passing test to compare):"
     grep -E -A 6 '^error' "$base/macros.log" | head -n 60 | sed 's/^/    /'
     [ -z "$lost" ] || { echo "    passing only without macros:"; sed 's/^/      /' <<<"$lost"; }
+    status=1
+  elif bash "$root/scripts/cli-vs-macro.sh" "$expand" "$base/macros" >"$base/cli.log" 2>&1; then
+    echo "  morvith-expand: $(tail -n 1 "$base/cli.log" | sed "s/.* gives/gives/")"
+  else
+    # Last, as it expands the annotated copy's sources in place.
+    echo "  morvith-expand and the macros differ:"
+    head -n 60 "$base/cli.log" | sed 's/^/    /'
     status=1
   fi
 done

@@ -5,7 +5,9 @@
 #     under AddressSanitizer + UndefinedBehaviorSanitizer in $MORVITH_ASAN_BUILD_DIR (default
 #     build-asan/), and the C++ format;
 #   - the Rust tests through rustc (`cargo test`: wire codec, run-pass programs, compile-fail
-#     fixtures, doctests), rustfmt and clippy, and `cargo package` with its verify build;
+#     fixtures, doctests), rustfmt and clippy, morvith-expand's expansion of the run-pass
+#     programs against the macros' (scripts/cli-vs-macro.sh), and `cargo package` with its
+#     verify build;
 #   - the crate's minimum Rust: Debian's rustc 1.63 and its cargo build the crate and run the
 #     run-pass programs, the unit tests and the doctests, and build the example;
 #   - real code nobody here wrote: the standard library's sources lexed, the standard library and
@@ -123,6 +125,7 @@ stage "Rust tests, $(rustc --version | cut -d' ' -f1-2)" cargo test
 cargo_test_logs+=("$stage_log")
 if_installed fmt "Rust format" fmt --check
 if_installed clippy "clippy" clippy --all-targets -- -D warnings
+stage "morvith-expand gives rustc the macros' tokens" bash scripts/cli-vs-macro.sh "$build/morvith-expand"
 stage "cargo package, with its verify build" cargo package --offline --allow-dirty
 stage "Rust tests, Debian's rustc 1.63" oldest_rust
 cargo_test_logs+=("$stage_log")

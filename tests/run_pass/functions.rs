@@ -110,3 +110,20 @@ fn wider_feature_after_detection() {
         assert_eq!(sum_avx2(&[1, 2, 3]), 6);
     }
 }
+
+// Items in a body take the attribute too: rustc expands them in place.
+#[test]
+fn uses_inside_a_body_expand() {
+    struct Local(u32);
+    #[unsafe_target_feature("sse2")]
+    impl Local {
+        fn get(&self) -> u32 {
+            self.0
+        }
+    }
+    #[unsafe_target_feature("sse2")]
+    fn local(x: u32) -> u32 {
+        x + 1
+    }
+    assert_eq!(Local(local(1)).get(), 2);
+}

@@ -86,3 +86,20 @@ fn copies_carry_their_own_names_and_shared_items() {
         assert_eq!(sum_sse2_ssse3::inner::depth(), 1);
     }
 }
+
+// A specialized module inside a specialized module is expanded again in the outer one's output,
+// so its function is wrapped for both lists.
+#[unsafe_target_feature_specialize("sse2")]
+mod outer {
+    #[morvith_derive::unsafe_target_feature_specialize("sse2")]
+    pub mod inner {
+        pub fn twice(x: u32) -> u32 {
+            x * 2
+        }
+    }
+}
+
+#[test]
+fn nested_specialized_modules_expand_twice() {
+    assert_eq!(outer_sse2::inner_sse2::twice(21), 42);
+}
