@@ -28,32 +28,39 @@ TEST(Dispatch, ChoosesTheFirstArmTakenAtCompileTimeOrDetectedAtRunTime) {
   const std::string avx2_fma = "all(target_feature = \"avx2\", target_feature = \"fma\")";
   const std::string sse4_1 = "all(target_feature = \"sse4.1\")";
   const std::string std_use = "__morvith_std :: arch :: is_x86_feature_detected !";
-  EXPECT_EQ(e.text(), canonical("#[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 {"
-                                "#[cfg(any(" +
-                                std::string(kX86) +
-                                "))] #[allow(unused_imports)] use ::std as __morvith_std; "
-                                "#[cfg(" +
-                                avx2_fma +
-                                ")] { return k_avx2_fma::dot(a, b); }"
-                                "#[cfg(not(" +
-                                avx2_fma + "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
-                                "(\"avx2\") && " + std_use +
-                                "(\"fma\") { return k_avx2_fma::dot(a, b); } } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ")))] #[cfg(unix)] #[cfg(" + sse4_1 +
-                                ")] { return k_sse4_1::dot(a, b); } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ")))] #[cfg(unix)] #[cfg(not(" + sse4_1 +
-                                "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
-                                "(\"sse4.1\") { return k_sse4_1::dot(a, b); } } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ", all(all(unix), " + sse4_1 +
-                                "))))] { return scalar::dot(a, b); } }"));
+  const std::string x86 = kX86;
+  // Each guard names its own arm's features once; the arms an earlier arm can compile out are
+  // referenced first, where their paths resolve.
+  EXPECT_EQ(e.text(),
+            canonical("#[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 {"
+                      "#[cfg(any(" +
+                      x86 +
+                      "))] #[allow(unused_imports)] use ::std as __morvith_std; "
+                      "#[cfg(unix)] #[cfg(any(" +
+                      x86 + ", " + sse4_1 +
+                      "))] "
+                      "{ if false { return k_sse4_1::dot(a, b); } } "
+                      "{ if false { return scalar::dot(a, b); } } "
+                      "#[cfg(" +
+                      avx2_fma +
+                      ")] { return k_avx2_fma::dot(a, b); } "
+                      "#[cfg(not(all(target_feature = \"avx2\", target_feature = \"fma\")))] { "
+                      "#[cfg(any(" +
+                      x86 + "))] { if " + std_use + "(\"avx2\") && " + std_use +
+                      "(\"fma\") { return k_avx2_fma::dot(a, b); } } "
+                      "#[cfg(unix)] #[cfg(" +
+                      sse4_1 +
+                      ")] { return k_sse4_1::dot(a, b); } "
+                      "#[cfg(not(all(all(unix), target_feature = \"sse4.1\")))] { "
+                      "#[cfg(unix)] #[cfg(any(" +
+                      x86 + "))] { if " + std_use +
+                      "(\"sse4.1\") { return k_sse4_1::dot(a, b); } } "
+                      "return scalar::dot(a, b); } } }"));
 }
 
 TEST(Dispatch, FallbackAloneIsAPlainCall) {
   Expanded e = expand(use("fn f(x: u8) -> u8", "_ => g"));
-  EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { { return g(x); } }"));
+  EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { return g(x); }"));
 }
 
 TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
@@ -61,10 +68,10 @@ TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
       expand(use("pub fn f<T: Copy>(mut self, _: u8, mut x: T, y: &mut [T]) -> T where T: Default",
                  "_ => <Self as Tr<T>>::g::<T>"));
   EXPECT_EQ(e.text(), canonical("pub fn f<T: Copy>(self, __arg_1__: u8, x: T, y: &mut [T]) -> T "
-                                "where T: Default { { return <Self as Tr<T>>::g::<T>(self, "
-                                "__arg_1__, x, y); } }"));
+                                "where T: Default { return <Self as Tr<T>>::g::<T>(self, "
+                                "__arg_1__, x, y); }"));
   e = expand(use("fn f(&'a mut self)", "_ => Self::g"));
-  EXPECT_EQ(e.text(), canonical("fn f(&'a mut self) { { return Self::g(self); } }"));
+  EXPECT_EQ(e.text(), canonical("fn f(&'a mut self) { return Self::g(self); }"));
 }
 
 // The call's parentheses carry the path's span, so rustc's errors about the call point at the arm.
@@ -78,7 +85,7 @@ TEST(Dispatch, CallParenthesesAnchorAtThePath) {
     EXPECT_EQ(tokens[i].at.line, 1);
     EXPECT_EQ(tokens[i].at.column, tokens[i - 1].text == "g" ? 35 : 43) << i;
   }
-  EXPECT_EQ(calls, 3);  // the compile-time call and the run-time one of `g`, and `h`
+  EXPECT_EQ(calls, 4);  // `g` at compile time and at run time, `h` referenced and called
   // The run-time check stands on the arm's literal: rustc's errors about it point there.
   EXPECT_EQ(position_of(e, "is_x86_feature_detected"), "1:22");
   EXPECT_EQ(position_of(e, "__morvith_std", 1), "1:22");
