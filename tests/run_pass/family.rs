@@ -9,7 +9,7 @@ use morvith_derive::unsafe_target_feature_specialize;
 pub enum Chosen {
     Avx2Fma,
     Sse41,
-    Avx512f,
+    Bmi2,
     Scalar,
 }
 
@@ -22,11 +22,11 @@ impl Weight for u16 {
     }
 }
 
-/// Copies `kernel_avx2_fma`, `kernel_sse4_1` and, on unix, `kernel_avx512f`; `kernel` chooses.
+/// Copies `kernel_avx2_fma`, `kernel_sse4_1` and, on unix, `kernel_bmi2`; `kernel` chooses.
 #[unsafe_target_feature_specialize(
     "avx2,fma",
     "sse4.1",
-    conditional("avx512f", unix),
+    conditional("bmi2", unix),
     dispatch(fallback = scalar)
 )]
 pub mod kernel {
@@ -42,15 +42,15 @@ pub mod kernel {
     fn chosen() -> Chosen {
         Chosen::Sse41
     }
-    #[for_target_feature("avx512f")]
+    #[for_target_feature("bmi2")]
     fn chosen() -> Chosen {
-        Chosen::Avx512f
+        Chosen::Bmi2
     }
 
     /// Generic, with a lifetime and a where clause: the chooser's calls infer the copies' ones.
-    pub fn total<'a, T: Weight>(items: &'a [T], bias: impl Into<u32>) -> (u32, Chosen)
+    pub fn total<'a, T>(items: &'a [T], bias: impl Into<u32>) -> (u32, Chosen)
     where
-        T: Debug + 'a,
+        T: Weight + Debug + 'a,
     {
         let sum: u32 = items.iter().map(Weight::weight).sum();
         (sum + bias.into(), chosen())
@@ -107,7 +107,7 @@ fn has(features: &[&str]) -> bool {
         "avx2" => is_x86_feature_detected!("avx2"),
         "fma" => is_x86_feature_detected!("fma"),
         "sse4.1" => is_x86_feature_detected!("sse4.1"),
-        "avx512f" => cfg!(unix) && is_x86_feature_detected!("avx512f"),
+        "bmi2" => cfg!(unix) && is_x86_feature_detected!("bmi2"),
         _ => unreachable!(),
     })
 }
@@ -124,7 +124,7 @@ fn each_function_calls_the_first_copy_the_cpu_runs_that_keeps_it() {
     let all: [(&[&str], Chosen); 3] = [
         (&["avx2", "fma"], Chosen::Avx2Fma),
         (&["sse4.1"], Chosen::Sse41),
-        (&["avx512f"], Chosen::Avx512f),
+        (&["bmi2"], Chosen::Bmi2),
     ];
     assert_eq!(kernel::total(&[1u16, 2, 3], 4u8), (10, first_detected(&all)));
 
