@@ -126,7 +126,10 @@ fn each_function_calls_the_first_copy_the_cpu_runs_that_keeps_it() {
         (&["sse4.1"], Chosen::Sse41),
         (&["bmi2"], Chosen::Bmi2),
     ];
-    assert_eq!(kernel::total(&[1u16, 2, 3], 4u8), (10, first_detected(&all)));
+    assert_eq!(
+        kernel::total(&[1u16, 2, 3], 4u8),
+        (10, first_detected(&all))
+    );
 
     let (value, chosen) = kernel::fused(2.0, 3.0, 1.0);
     assert_eq!(value, 7.0);
