@@ -20,6 +20,8 @@
 // features enabled), so a path to another architecture's copy is never resolved.
 #include "dispatch/chooser.h"
 
+#include <string>
+
 #include "features/target_features.h"
 #include "syntax/printer.h"
 
@@ -32,6 +34,14 @@ MV_DEFINE_OUT_OF_LINE_MEMBERS(Choice);
 namespace {
 
 constexpr std::string_view kStd = "__morvith_std";
+constexpr std::string_view kArms = "__MorvithArm";
+constexpr std::string_view kCache = "__MORVITH_ARM";
+constexpr std::string_view kChoose = "__morvith_choose";
+constexpr std::string_view kArm = "__morvith_arm";
+
+// What a walk over the choices emits at its ends: the chooser's body calls the choice, the
+// choosing function (run once, its answer cached) names the choice detected.
+enum class Walk { Call, Choose };
 
 class Chooser {
  public:
@@ -40,34 +50,119 @@ class Chooser {
 
   void emit(SpanId body_span) {
     q_.open(Delimiter::Brace, body_span);
-    std_import();
+    bool checks = std_import();
     for (size_t i = 1; i < choices_.size(); ++i) reference(choices_[i]);
+    if (checks) choosing_items();
+    walk(Walk::Call, checks);
+    q_.close(Delimiter::Brace);
+  }
+
+ private:
+  // The nested `#[cfg]` blocks: per choice, its call where its features are enabled at compile
+  // time, else its run-time checks and the next choice one level deeper; the fallback last.
+  void walk(Walk mode, bool checks) {
     size_t depth = 0;
-    for (const Choice& choice : choices_) {
+    for (size_t i = 0; i < choices_.size(); ++i) {
+      const Choice& choice = choices_[i];
       if (choice.is_fallback()) {
-        q_.tokens("return");
-        call(choice);
-        q_.punct(';');
+        end(mode, choice);
         break;
       }
       gates(choice);
       q_.tokens("#[cfg(");
       enabled(choice);
-      q_.tokens(")] { return");
-      call(choice);
-      q_.tokens("; } #[cfg(not(");
+      q_.tokens(")] {");
+      end(mode, choice);
+      q_.tokens("} #[cfg(not(");
       taken(choice);
       q_.tokens("))] {");
       ++depth;
+      if (mode == Walk::Call && i == 0 && checks) cached_choice();
       for (Detector d : kDetectors) {
-        if (detected(choice, d)) run_time_check(choice, d);
+        if (detected(choice, d)) run_time_check(mode, i, d);
       }
     }
     for (; depth > 0; --depth) q_.close(Delimiter::Brace);
-    q_.close(Delimiter::Brace);
   }
 
- private:
+  // The call of `choice`, or in the choosing function "none detected".
+  void end(Walk mode, const Choice& choice) {
+    if (mode == Walk::Choose) {
+      q_.tokens("return").ident(kArms).tokens(":: NoneDetected as usize;");
+      return;
+    }
+    q_.tokens("return");
+    call(choice);
+    q_.punct(';');
+  }
+
+  // Detection runs once per chooser: the first call finds the choice and caches it, later calls
+  // load it and branch, so a call costs an atomic load and a compare per arm, without the
+  // standard library's checks per feature. The cache holds a variant of the choice enum, whose
+  // `Unknown` (0) is the state before the first call; a race only computes the same answer twice.
+  //
+  //   enum __MorvithArm { Unknown, NoneDetected, Arm0, Arm1, .. }
+  //   static __MORVITH_ARM: AtomicUsize = AtomicUsize::new(__MorvithArm::Unknown as usize);
+  //   #[cold] #[inline(never)] fn __morvith_choose() -> usize { the walk with detection }
+  void choosing_items() {
+    arch_gate();
+    q_.tokens("#[allow(dead_code)] enum").ident(kArms).tokens("{ Unknown, NoneDetected,");
+    for (size_t i = 0; i < choices_.size(); ++i) {
+      if (choices_[i].is_fallback()) continue;
+      arm_variant(i);
+      q_.punct(',');
+    }
+    q_.tokens("}");
+    arch_gate();
+    q_.tokens("static").ident(kCache).punct(':');
+    atomic_path().tokens("AtomicUsize =");
+    atomic_path().tokens("AtomicUsize :: new(").ident(kArms).tokens(":: Unknown as usize);");
+    arch_gate();
+    q_.tokens("#[cold] #[inline(never)] fn").ident(kChoose).tokens("()");
+    q_.punct('-', Spacing::Joint).punct('>').tokens("usize {");
+    walk(Walk::Choose, true);
+    q_.tokens("}");
+  }
+
+  // `let __morvith_arm = the cached choice, found first if need be;`
+  void cached_choice() {
+    arch_gate();
+    q_.tokens("#[allow(unused_variables)] let").ident(kArm).tokens(": usize = { let").ident(kArm);
+    q_.tokens("=").ident(kCache).tokens(". load(");
+    relaxed();
+    q_.tokens("); if").ident(kArm);
+    equals();
+    q_.ident(kArms).tokens(":: Unknown as usize { let").ident(kArm).tokens("=").ident(kChoose);
+    q_.tokens("();").ident(kCache).tokens(". store(").ident(kArm).punct(',');
+    relaxed();
+    q_.tokens(");").ident(kArm).tokens("} else {").ident(kArm).tokens("} };");
+  }
+
+  void equals() { q_.punct('=', Spacing::Joint).punct('='); }
+  Quote& atomic_path() { return q_.ident(kStd).tokens(":: sync :: atomic ::"); }
+  void relaxed() { atomic_path().tokens("Ordering :: Relaxed"); }
+  void arm_variant(size_t i) { q_.ident(q_.out().save("Arm" + std::to_string(i))); }
+
+  // `#[cfg(any(target_arch = .., ..))]` over the architectures whose detection some arm uses.
+  void arch_gate() {
+    q_.tokens("#[cfg(any(");
+    bool first = true;
+    for (Detector d : kDetectors) {
+      if (!used(d)) continue;
+      if (!first) q_.punct(',');
+      first = false;
+      arch_list(d);
+    }
+    q_.tokens("))]");
+  }
+
+  bool used(Detector d) const {
+    for (const Choice& choice : choices_) {
+      if (!choice.is_fallback() && detected(choice, d)) return true;
+    }
+    return false;
+  }
+
   static bool detected(const Choice& choice, Detector d) {
     for (const std::string& f : *choice.features) {
       if (!detects(d, f)) return false;
@@ -75,20 +170,15 @@ class Chooser {
     return true;
   }
 
-  // The one name of the standard library, so that a crate without it gets one error.
-  void std_import() {
-    bool first = true;
-    for (Detector d : kDetectors) {
-      bool used = false;
-      for (const Choice& choice : choices_) used |= !choice.is_fallback() && detected(choice, d);
-      if (!used) continue;
-      if (first) q_.tokens("#[cfg(any(");
-      if (!first) q_.punct(',');
-      first = false;
-      arch_list(d);
-    }
-    if (first) return;
-    q_.tokens("))] #[allow(unused_imports)] use :: std as").ident(kStd).tokens(";");
+  // The one name of the standard library, so that a crate without it gets one error; true when
+  // some arm has a run-time check.
+  bool std_import() {
+    bool any = false;
+    for (Detector d : kDetectors) any |= used(d);
+    if (!any) return false;
+    arch_gate();
+    q_.tokens("#[allow(unused_imports)] use :: std as").ident(kStd).tokens(";");
+    return true;
   }
 
   // `target_arch = "x86", target_arch = "x86_64"`
@@ -173,11 +263,24 @@ class Chooser {
     if (choice.is_unsafe) q_.tokens("}");
   }
 
-  void run_time_check(const Choice& choice, Detector d) {
+  // The choice's run-time check on the architectures of `d`: a compare with the cached choice in
+  // the body, the detection itself in the choosing function.
+  void run_time_check(Walk mode, size_t i, Detector d) {
+    const Choice& choice = choices_[i];
     gates(choice);
     q_.tokens("#[cfg(any(");
     arch_list(d);
     q_.tokens("))] { if");
+    if (mode == Walk::Call) {
+      q_.ident(kArm);
+      equals();
+      q_.ident(kArms).tokens("::");
+      arm_variant(i);
+      q_.tokens("as usize { return");
+      call(choice);
+      q_.tokens("; } }");
+      return;
+    }
     bool first = true;
     for (const std::string& f : *choice.features) {
       if (!first) q_.punct('&', Spacing::Joint).punct('&');
@@ -189,9 +292,9 @@ class Chooser {
       feature_string(choice, f);
       q_.tokens(")", at);
     }
-    q_.tokens("{ return");
-    call(choice);
-    q_.tokens("; } }");
+    q_.tokens("{ return").ident(kArms).tokens("::");
+    arm_variant(i);
+    q_.tokens("as usize; } }");
   }
 
   Quote& q_;

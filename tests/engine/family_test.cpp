@@ -7,8 +7,6 @@
 namespace morvith::testing {
 namespace {
 
-constexpr const char* kX86 = "target_arch = \"x86\", target_arch = \"x86_64\"";
-
 // The module of choosers that `dispatch(fallback = $fallback)` adds after the copies of `item`
 // for the features `copies`; the copies must be those made without it.
 std::string family(const std::string& copies, const std::string& fallback,
@@ -23,26 +21,19 @@ std::string family(const std::string& copies, const std::string& fallback,
   return start == std::string::npos ? "" : text.substr(start);
 }
 
+// The module holds the `use` items and, per function, the chooser `dispatch!` makes from the
+// copies' arms and the fallback.
 TEST(Family, ChooserPerFunctionBesideTheCopies) {
-  const std::string x86 = kX86;
-  const std::string std_use = "__morvith_std :: arch :: is_x86_feature_detected !";
+  const std::string chooser =
+      expand(
+          "dispatch! { #[inline] pub fn f<T>(x: T) -> T { \"avx2\" => super::m_avx2::f, "
+          "_ => super::s::f } }")
+          .text();
   EXPECT_EQ(family("\"avx2\"", "s",
                    "#[doc = \"d\"] #[cfg(x)] #[allow(y)] pub mod m { use a::b; struct S; "
                    "#[for_target_feature(\"avx2\")] #[inline] pub fn f<T>(x: T) -> T { x } }"),
-            canonical("#[doc = \"d\"] #[cfg(x)] pub mod m { #[allow(unused_imports)] use a::b; "
-                      "#[inline] pub fn f<T>(x: T) -> T { "
-                      "#[cfg(any(" +
-                      x86 +
-                      "))] #[allow(unused_imports)] use ::std as "
-                      "__morvith_std; "
-                      "{ if false { return super::s::f(x); } } "
-                      "#[cfg(all(target_feature = \"avx2\"))] { return super::m_avx2::f(x); } "
-                      "#[cfg(not(all(target_feature = \"avx2\")))] { "
-                      "#[cfg(any(" +
-                      x86 + "))] { if " + std_use +
-                      "(\"avx2\") { "
-                      "return super::m_avx2::f(x); } } "
-                      "return super::s::f(x); } } }"));
+            canonical("#[doc = \"d\"] #[cfg(x)] pub mod m { #[allow(unused_imports)] use a::b; " +
+                      chooser + " }"));
 }
 
 TEST(Family, ConditionalCopiesAndCopiesWithoutTheFunction) {
