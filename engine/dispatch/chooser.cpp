@@ -2,22 +2,27 @@
 // feature of Ci enabled at compile time):
 //
 //   { if false { return Ci(args); } }     for i >= 1 and F, each under the cfg where Ci resolves
-//   #[cfg(Ci's conditions)] #[cfg(all(target_feature = "f", ..))] { return C0(args); }
+//   enum __MorvithArm, static __MORVITH_ARM, fn __morvith_choose   when some Ci has a run-time
+//                                          check: the cached choice (choosing_items)
+//   #[cfg(C0's conditions)] #[cfg(all(target_feature = "f", ..))] { return C0(args); }
 //   #[cfg(not(taken(C0)))] {
+//       let __morvith_arm = the cached choice, found on the first call;
 //       per detection macro that accepts every feature of C0:
 //       #[cfg(C0's conditions)] #[cfg(any(target_arch = ..))]
-//       { if __morvith_std::arch::is_x86_feature_detected!("f") && .. { return C0(args); } }
+//       { if __morvith_arm == __MorvithArm::Arm0 as usize { return C0(args); } }
 //       ... C1 the same way, nested one level deeper ...
 //           return F(args);
 //   }
 //
-// Each choice's guard names its own features once, so the output is linear in the choices. In
-// every configuration exactly one `return` is reached without an `if`, so the function always
-// returns: the choices behind one taken at compile time are compiled out, paths and all, and
-// conditions are `#[cfg]`, never `cfg!`, for that reason. The `if false` references keep those
-// compiled-out functions used (no `dead_code` a hand-written chooser would not draw) at no cost;
-// each stands under the cfg where its path resolves (its conditions, and its architectures or its
-// features enabled), so a path to another architecture's copy is never resolved.
+// `__morvith_choose` is the same nesting with `is_x86_feature_detected!("f") && ..` as the checks
+// and the arm's variant as the answer. Each choice's guard names its own features once, so the
+// output is linear in the choices. In every configuration exactly one `return` is reached without
+// an `if`, so the function always returns: the choices behind one taken at compile time are
+// compiled out, paths and all, and conditions are `#[cfg]`, never `cfg!`, for that reason. The
+// `if false` references keep those compiled-out functions used (no `dead_code` a hand-written
+// chooser would not draw) at no cost; each stands under the cfg where its path resolves (its
+// conditions, and its architectures or its features enabled), so a path to another
+// architecture's copy is never resolved.
 #include "dispatch/chooser.h"
 
 #include <string>
@@ -114,11 +119,12 @@ class Chooser {
     }
     q_.tokens("}");
     arch_gate();
-    q_.tokens("static").ident(kCache).punct(':');
+    // Unused where the first arm is taken at compile time.
+    q_.tokens("#[allow(dead_code)] static").ident(kCache).punct(':');
     atomic_path().tokens("AtomicUsize =");
     atomic_path().tokens("AtomicUsize :: new(").ident(kArms).tokens(":: Unknown as usize);");
     arch_gate();
-    q_.tokens("#[cold] #[inline(never)] fn").ident(kChoose).tokens("()");
+    q_.tokens("#[allow(dead_code)] #[cold] #[inline(never)] fn").ident(kChoose).tokens("()");
     q_.punct('-', Spacing::Joint).punct('>').tokens("usize {");
     walk(Walk::Choose, true);
     q_.tokens("}");

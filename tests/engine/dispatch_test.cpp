@@ -43,9 +43,9 @@ TEST(Dispatch, ChoosesTheFirstArmTakenAtCompileTimeOrDetectedAtRunTime) {
                            "{ if false { return scalar::dot(a, b); } } ";
   const std::string choosing =
       x86 + "#[allow(dead_code)] enum __MorvithArm { Unknown, NoneDetected, Arm0, Arm1, } " + x86 +
-      "static __MORVITH_ARM: " + atomic + "AtomicUsize = " + atomic + "AtomicUsize::new(" + arm +
-      "Unknown as usize); " + x86 +
-      "#[cold] #[inline(never)] fn __morvith_choose() -> usize { "
+      "#[allow(dead_code)] static __MORVITH_ARM: " + atomic + "AtomicUsize = " + atomic +
+      "AtomicUsize::new(" + arm + "Unknown as usize); " + x86 +
+      "#[allow(dead_code)] #[cold] #[inline(never)] fn __morvith_choose() -> usize { "
       "#[cfg(" +
       avx2_fma + ")] { return " + arm +
       "NoneDetected as usize; } "
