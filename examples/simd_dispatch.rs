@@ -1,15 +1,22 @@
 //! Runtime dispatch over module copies specialized per target feature.
 //!
-//! `kernel` is written once; `unsafe_target_feature_specialize` makes `kernel_sse2`,
-//! `kernel_avx2` and, on Linux, `kernel_fma`, each compiled with its features enabled.
-//! `dispatch!` makes the safe `dot` that calls the best copy this CPU supports. The program
-//! checks the dispatched result against scalar code, then times every copy the CPU supports.
+//! `kernel` is written once; `unsafe_target_feature_specialize` makes, on Linux, `kernel_fma`,
+//! then `kernel_avx2` and `kernel_sse2`, each compiled with its features enabled, and with
+//! `dispatch(fallback = scalar)` a module `kernel` whose safe `dot` and `name` call the first
+//! copy this CPU supports (`scalar`'s functions otherwise). A lone function gets its chooser from
+//! `dispatch!`. The program checks the dispatched result against scalar code, then times every
+//! copy the CPU supports.
 
 #[cfg(target_arch = "x86_64")]
 mod simd {
     use morvith_derive::{dispatch, unsafe_target_feature, unsafe_target_feature_specialize};
 
-    #[unsafe_target_feature_specialize("sse2", "avx2", conditional("fma", target_os = "linux"))]
+    #[unsafe_target_feature_specialize(
+        conditional("fma", target_os = "linux"),
+        "avx2",
+        "sse2",
+        dispatch(fallback = scalar)
+    )]
     pub mod kernel {
         use std::arch::x86_64::*;
 
@@ -79,37 +86,15 @@ mod simd {
         }
     }
 
-    // Compiled out on x86_64, where every target enables sse2, so the `"sse2"` arm is taken at
-    // compile time; kept for the pattern every dispatch follows.
-    #[allow(dead_code)]
-    pub fn scalar_dot(a: &[f32], b: &[f32]) -> f32 {
-        a.iter().zip(b).map(|(x, y)| x * y).sum()
-    }
-
-    #[allow(dead_code)]
-    fn scalar_name() -> &'static str {
-        "scalar"
-    }
-
-    dispatch! {
-        /// Dot product of two equally long slices on the best instruction set of this CPU.
+    /// The entry points' last choice; on x86_64 every target enables sse2, so it is never called
+    /// there, only referenced.
+    pub mod scalar {
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
-            #[cfg(target_os = "linux")]
-            "fma" => kernel_fma::dot,
-            "avx2" => kernel_avx2::dot,
-            "sse2" => kernel_sse2::dot,
-            _ => scalar_dot,
+            a.iter().zip(b).map(|(x, y)| x * y).sum()
         }
-    }
 
-    dispatch! {
-        /// The copy `dot` calls on this CPU.
-        pub fn chosen() -> &'static str {
-            #[cfg(target_os = "linux")]
-            "fma" => kernel_fma::name,
-            "avx2" => kernel_avx2::name,
-            "sse2" => kernel_sse2::name,
-            _ => scalar_name,
+        pub fn name() -> &'static str {
+            "scalar"
         }
     }
 
@@ -147,18 +132,18 @@ fn main() {
     let reference: f64 = a.iter().zip(&b).map(|(x, y)| *x as f64 * *y as f64).sum();
     let close = |result: f64| ((result - reference) / reference).abs() < 1e-3;
 
-    let dispatched = simd::dot(&a, &b) as f64;
+    let dispatched = simd::kernel::dot(&a, &b) as f64;
     println!(
-        "dispatch! calls {}: {}",
-        simd::chosen(),
+        "kernel::dot calls {}: {}",
+        simd::kernel::name(),
         if close(dispatched) { "ok" } else { "WRONG" }
     );
     let mut failed = !close(dispatched);
 
     type Kernel = fn(&[f32], &[f32]) -> f32;
     let mut variants: Vec<(&str, bool, Kernel)> = vec![
-        ("scalar", true, simd::scalar_dot),
-        ("dispatch", true, simd::dot),
+        ("scalar", true, simd::scalar::dot),
+        ("dispatch", true, simd::kernel::dot),
         (
             "sse2",
             is_x86_feature_detected!("sse2"),

@@ -17,6 +17,7 @@ struct Arm {
   syntax::Token head;                   // its feature literal, or `_`
   FeatureList features;                 // empty for the `_` arm
   syntax::Path path;
+  bool is_unsafe = false;  // `unsafe path`: an `unsafe fn` the arm promises needs only its features
 
   bool is_fallback() const { return features.empty(); }
 };

@@ -20,16 +20,6 @@ namespace {
 
 constexpr const char* kUnsupportedHere = "unsupported by dispatch!";
 
-// Markers a safe forwarding function cannot carry.
-Status check_forwardable(const Signature& sig) {
-  for (const std::optional<Token>* marker :
-       {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
-    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedHere);
-  }
-  if (!sig.variadic.empty()) return SyntaxError::at(sig.variadic.front().span(), kUnsupportedHere);
-  return ok_status();
-}
-
 Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   MV_TRY_ASSIGN(in, read_dispatch(buffer, input));
   const FnItem& fn = *in.item.fn();
@@ -40,11 +30,20 @@ Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   Quote q(out);
   print(q, in.item.attrs);
   outer_signature(q, fn, args);
-  emit_chooser(q, in.arms, args, fn.body.span());
+  emit_chooser(q, choices_of(in.arms), args, fn.body.span());
   return out;
 }
 
 }  // namespace
+
+Status check_forwardable(const Signature& sig) {
+  for (const std::optional<Token>* marker :
+       {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
+    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedHere);
+  }
+  if (!sig.variadic.empty()) return SyntaxError::at(sig.variadic.front().span(), kUnsupportedHere);
+  return ok_status();
+}
 
 Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   MV_TRY_ASSIGN(item, parse_item_stream(buffer, input));

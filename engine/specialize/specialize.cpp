@@ -1,5 +1,6 @@
 // The entry of `unsafe_target_feature_specialize`: one transformed copy of the module per
-// argument, in argument order; the annotated module itself is not emitted.
+// argument, in argument order; the annotated module itself is not emitted, unless `dispatch(...)`
+// asks for a module of choosers in its place.
 #include "specialize/specialize.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "attribute/module.h"
 #include "specialize/args.h"
+#include "specialize/family.h"
 #include "support/error.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
@@ -36,7 +38,9 @@ OutStream condition_attribute(const Token& lit, const std::vector<Token>& condit
   return out;
 }
 
-OutStream specialize_copy(const Item& module, const SpecializeArg& arg) {
+// The copy for `arg`; a copy made is also added to `family` when the choosers need it.
+OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
+                          std::vector<FamilyCopy>* family) {
   const Token& lit = arg.lit();
   std::optional<std::string> text = string_value(lit);
   if (!text) return compile_error(SyntaxError::at(lit.span(), "expected string literal"));
@@ -47,6 +51,7 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg) {
     return compile_error(SyntaxError::at(
         lit.span(), "the module copy name `" + name + "` is not a valid identifier"));
   }
+  if (family) family->push_back(FamilyCopy{name, features, &arg});
   ModuleCopy copy;
   copy.name = std::move(name);
   copy.name_span = module.mod()->name.span();
@@ -80,7 +85,10 @@ OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& ar
   if (!module.ok()) return compile_error(module.error());
 
   OutStream out;
-  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg));
+  std::vector<FamilyCopy> family;
+  std::vector<FamilyCopy>* copies = parsed->dispatch ? &family : nullptr;
+  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg, copies));
+  if (parsed->dispatch) out.append(dispatch_family(*module, family, *parsed->dispatch));
   return out;
 }
 

@@ -28,32 +28,68 @@ TEST(Dispatch, ChoosesTheFirstArmTakenAtCompileTimeOrDetectedAtRunTime) {
   const std::string avx2_fma = "all(target_feature = \"avx2\", target_feature = \"fma\")";
   const std::string sse4_1 = "all(target_feature = \"sse4.1\")";
   const std::string std_use = "__morvith_std :: arch :: is_x86_feature_detected !";
-  EXPECT_EQ(e.text(), canonical("#[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 {"
-                                "#[cfg(any(" +
-                                std::string(kX86) +
-                                "))] #[allow(unused_imports)] use ::std as __morvith_std; "
-                                "#[cfg(" +
-                                avx2_fma +
-                                ")] { return k_avx2_fma::dot(a, b); }"
-                                "#[cfg(not(" +
-                                avx2_fma + "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
-                                "(\"avx2\") && " + std_use +
-                                "(\"fma\") { return k_avx2_fma::dot(a, b); } } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ")))] #[cfg(unix)] #[cfg(" + sse4_1 +
-                                ")] { return k_sse4_1::dot(a, b); } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ")))] #[cfg(unix)] #[cfg(not(" + sse4_1 +
-                                "))] #[cfg(any(" + kX86 + "))] { if " + std_use +
-                                "(\"sse4.1\") { return k_sse4_1::dot(a, b); } } "
-                                "#[cfg(not(any(" +
-                                avx2_fma + ", all(all(unix), " + sse4_1 +
-                                "))))] { return scalar::dot(a, b); } }"));
+  const std::string x86 = "#[cfg(any(" + std::string(kX86) + "))] ";
+  const std::string atomic = "__morvith_std::sync::atomic::";
+  const std::string arm = "__MorvithArm::";
+  // Each guard names its own arm's features once; the arms an earlier arm can compile out are
+  // referenced first, where their paths resolve. The detection runs once, out of line, in the
+  // same nesting, and the body compares the cached choice.
+  const std::string head = "#[doc = \" d\"] pub fn dot(a: &[f32], b: &[f32]) -> f32 {" + x86 +
+                           "#[allow(unused_imports)] use ::std as __morvith_std; "
+                           "#[cfg(unix)] #[cfg(any(" +
+                           std::string(kX86) + ", " + sse4_1 +
+                           "))] "
+                           "{ if false { return k_sse4_1::dot(a, b); } } "
+                           "{ if false { return scalar::dot(a, b); } } ";
+  const std::string choosing =
+      x86 + "#[allow(dead_code)] enum __MorvithArm { Unknown, NoneDetected, Arm0, Arm1, } " + x86 +
+      "#[allow(dead_code)] static __MORVITH_ARM: " + atomic + "AtomicUsize = " + atomic +
+      "AtomicUsize::new(" + arm + "Unknown as usize); " + x86 +
+      "#[allow(dead_code)] #[cold] #[inline(never)] fn __morvith_choose() -> usize { "
+      "#[cfg(" +
+      avx2_fma + ")] { return " + arm +
+      "NoneDetected as usize; } "
+      "#[cfg(not(" +
+      avx2_fma + "))] { " + x86 + "{ if " + std_use + "(\"avx2\") && " + std_use +
+      "(\"fma\") { return " + arm +
+      "Arm0 as usize; } } "
+      "#[cfg(unix)] #[cfg(" +
+      sse4_1 + ")] { return " + arm +
+      "NoneDetected as usize; } "
+      "#[cfg(not(all(all(unix), target_feature = \"sse4.1\")))] { #[cfg(unix)] " +
+      x86 + "{ if " + std_use + "(\"sse4.1\") { return " + arm +
+      "Arm1 as usize; } } "
+      "return " +
+      arm + "NoneDetected as usize; } } } ";
+  const std::string cached =
+      x86 +
+      "#[allow(unused_variables)] let __morvith_arm: usize = { let __morvith_arm = "
+      "__MORVITH_ARM.load(" +
+      atomic + "Ordering::Relaxed); if __morvith_arm == " + arm +
+      "Unknown as usize { let __morvith_arm = __morvith_choose(); "
+      "__MORVITH_ARM.store(__morvith_arm, " +
+      atomic +
+      "Ordering::Relaxed); __morvith_arm } "
+      "else { __morvith_arm } }; ";
+  const std::string body =
+      "#[cfg(" + avx2_fma +
+      ")] { return k_avx2_fma::dot(a, b); } "
+      "#[cfg(not(" +
+      avx2_fma + "))] { " + cached + x86 + "{ if __morvith_arm == " + arm +
+      "Arm0 as usize { return k_avx2_fma::dot(a, b); } } "
+      "#[cfg(unix)] #[cfg(" +
+      sse4_1 +
+      ")] { return k_sse4_1::dot(a, b); } "
+      "#[cfg(not(all(all(unix), target_feature = \"sse4.1\")))] { #[cfg(unix)] " +
+      x86 + "{ if __morvith_arm == " + arm +
+      "Arm1 as usize { return k_sse4_1::dot(a, b); } } "
+      "return scalar::dot(a, b); } } }";
+  EXPECT_EQ(e.text(), canonical(head + choosing + body));
 }
 
 TEST(Dispatch, FallbackAloneIsAPlainCall) {
   Expanded e = expand(use("fn f(x: u8) -> u8", "_ => g"));
-  EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { { return g(x); } }"));
+  EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { return g(x); }"));
 }
 
 TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
@@ -61,10 +97,10 @@ TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
       expand(use("pub fn f<T: Copy>(mut self, _: u8, mut x: T, y: &mut [T]) -> T where T: Default",
                  "_ => <Self as Tr<T>>::g::<T>"));
   EXPECT_EQ(e.text(), canonical("pub fn f<T: Copy>(self, __arg_1__: u8, x: T, y: &mut [T]) -> T "
-                                "where T: Default { { return <Self as Tr<T>>::g::<T>(self, "
-                                "__arg_1__, x, y); } }"));
+                                "where T: Default { return <Self as Tr<T>>::g::<T>(self, "
+                                "__arg_1__, x, y); }"));
   e = expand(use("fn f(&'a mut self)", "_ => Self::g"));
-  EXPECT_EQ(e.text(), canonical("fn f(&'a mut self) { { return Self::g(self); } }"));
+  EXPECT_EQ(e.text(), canonical("fn f(&'a mut self) { return Self::g(self); }"));
 }
 
 // The call's parentheses carry the path's span, so rustc's errors about the call point at the arm.
@@ -78,10 +114,15 @@ TEST(Dispatch, CallParenthesesAnchorAtThePath) {
     EXPECT_EQ(tokens[i].at.line, 1);
     EXPECT_EQ(tokens[i].at.column, tokens[i - 1].text == "g" ? 35 : 43) << i;
   }
-  EXPECT_EQ(calls, 3);  // the compile-time call and the run-time one of `g`, and `h`
+  EXPECT_EQ(calls, 4);  // `g` at compile time and at run time, `h` referenced and called
   // The run-time check stands on the arm's literal: rustc's errors about it point there.
   EXPECT_EQ(position_of(e, "is_x86_feature_detected"), "1:22");
-  EXPECT_EQ(position_of(e, "__morvith_std", 1), "1:22");
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (tokens[i].text == "__morvith_std" && tokens[i + 3].text == "arch") {
+      EXPECT_EQ(tokens[i].at.line, 1);
+      EXPECT_EQ(tokens[i].at.column, 22);
+    }
+  }
 }
 
 struct DetectCase {

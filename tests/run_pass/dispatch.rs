@@ -1,6 +1,8 @@
 //! `dispatch!`: one safe function over the copies the attributes make, the first arm whose
 //! features the CPU has taken, and the `_` arm otherwise.
 #![cfg(target_arch = "x86_64")]
+// The arms an earlier arm compiles out (the `_` arms behind `"sse2"`) still count as used.
+#![deny(warnings)]
 
 use morvith_derive::{dispatch, unsafe_target_feature, unsafe_target_feature_specialize};
 
@@ -288,8 +290,7 @@ dispatch! {
     }
 }
 
-// Compiled out on x86_64, where the `"sse2"` arm is always taken at compile time.
-#[allow(dead_code)]
+// Never called on x86_64, where the `"sse2"` arm is always taken at compile time.
 fn scalar_which() -> Chosen {
     Chosen::Scalar
 }
