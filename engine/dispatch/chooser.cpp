@@ -128,8 +128,10 @@ class Chooser {
   // `path(args)`, the parentheses on the path's last token so that rustc's errors about the
   // call (an `unsafe fn` called, a wrong argument type) point at the arm.
   void call(const Arm& arm) {
+    if (arm.is_unsafe) q_.tokens("unsafe {", arm.path.tokens.front().span());
     q_.copy(arm.path.tokens);
     call_arguments(q_, args_, arm.path.tokens.back().span());
+    if (arm.is_unsafe) q_.tokens("}");
   }
 
   // `{ return path(args); }`

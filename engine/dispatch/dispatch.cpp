@@ -18,15 +18,14 @@ MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchInput);
 
 namespace {
 
-constexpr const char* kUnsupportedHere = "unsupported by dispatch!";
-
 // Markers a safe forwarding function cannot carry.
 Status check_forwardable(const Signature& sig) {
   for (const std::optional<Token>* marker :
        {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
-    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedHere);
+    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedByDispatch);
   }
-  if (!sig.variadic.empty()) return SyntaxError::at(sig.variadic.front().span(), kUnsupportedHere);
+  if (!sig.variadic.empty())
+    return SyntaxError::at(sig.variadic.front().span(), kUnsupportedByDispatch);
   return ok_status();
 }
 
@@ -35,7 +34,7 @@ Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   const FnItem& fn = *in.item.fn();
   // Receivers are forwarded wherever the function stands: outside an impl block rustc refuses
   // `self` itself.
-  MV_TRY_ASSIGN(args, walk_arguments(fn.sig, true, kUnsupportedHere));
+  MV_TRY_ASSIGN(args, walk_arguments(fn.sig, true, kUnsupportedByDispatch));
   OutStream out;
   Quote q(out);
   print(q, in.item.attrs);
