@@ -6,6 +6,7 @@
 #include "attribute/function_args.h"
 #include "dispatch/arms.h"
 #include "dispatch/chooser.h"
+#include "dispatch/copy_names.h"
 #include "support/error.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
@@ -53,6 +54,7 @@ Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   }
   MV_TRY(check_forwardable(item.fn()->sig));
   MV_TRY_ASSIGN(arms, read_arms(buffer, item.fn()->body));
+  MV_TRY(check_copy_paths(arms));
   DispatchInput read;
   read.item = std::move(item);
   read.arms = std::move(arms);

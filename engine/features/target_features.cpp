@@ -98,6 +98,21 @@ bool is_family_feature(Family family, std::string_view name) {
   return is_target_feature(family, name) || (d && detects(*d, name));
 }
 
+std::vector<std::string_view> target_feature_names(Family family) {
+  Names all = target_features(family);
+  return std::vector<std::string_view>(all.begin, all.end);
+}
+
+std::vector<Family> families_of(const std::vector<std::string>& features) {
+  std::vector<Family> out;
+  for (Family family : kFamilies) {
+    bool all = std::all_of(features.begin(), features.end(),
+                           [family](const std::string& f) { return is_family_feature(family, f); });
+    if (all) out.push_back(family);
+  }
+  return out;
+}
+
 bool is_known_feature(std::string_view name) {
   for (Family family : kFamilies) {
     if (is_family_feature(family, name)) return true;

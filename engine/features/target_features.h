@@ -4,6 +4,7 @@
 // alike, by gen/gen_target_features.py.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,12 @@ bool is_target_feature(Family family, std::string_view name);
 // True when `name` is a `target_feature` name of the family or one its detection macro accepts
 // (`pmull` on aarch64).
 bool is_family_feature(Family family, std::string_view name);
+
+// The family's `target_feature` names, sorted.
+std::vector<std::string_view> target_feature_names(Family family);
+
+// The families in which every feature of `features` is a name (none when they mix families).
+std::vector<Family> families_of(const std::vector<std::string>& features);
 
 // True when `name` is a feature of some family.
 bool is_known_feature(std::string_view name);

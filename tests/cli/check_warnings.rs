@@ -37,3 +37,13 @@ morvith_derive::dispatch! {
         _ => k_sse2::f,
     }
 }
+
+// Arms that check more than their copy's features, themselves or through features implying them
+// (`"avx2" => k_sse2::f` above too), are sound: no warning.
+morvith_derive::dispatch! {
+    fn supersets() {
+        "avx2,fma,bmi2" => k_avx2_fma::f,
+        "sse4.1" => k_sse2::f,
+        _ => scalar::f,
+    }
+}

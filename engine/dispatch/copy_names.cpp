@@ -1,0 +1,124 @@
+#include "dispatch/copy_names.h"
+
+#include <map>
+#include <string>
+
+#include "features/levels.h"
+
+namespace morvith {
+
+using namespace syntax;
+
+namespace {
+
+// A name as a copy's name spells it: `sse4.1` as `sse4_1`.
+std::string copy_spelling(std::string_view name) {
+  std::string spelled(name);
+  for (char& c : spelled) {
+    if (c == '.' || c == '-') c = '_';
+  }
+  return spelled;
+}
+
+// The family's names by their copy spelling, built once for every family.
+const std::map<std::string, std::string>& spellings(Family family) {
+  static const std::map<Family, std::map<std::string, std::string>> tables = [] {
+    std::map<Family, std::map<std::string, std::string>> all;
+    for (Family f : kFamilies) {
+      std::map<std::string, std::string>& names = all[f];
+      for (std::string_view name : target_feature_names(f)) {
+        names.emplace(copy_spelling(name), std::string(name));
+      }
+    }
+    for (const char* level : {"x86-64-v2", "x86-64-v3", "x86-64-v4"}) {
+      if (level_features(level)) all[Family::X86].emplace(copy_spelling(level), level);
+    }
+    return all;
+  }();
+  return tables.at(family);
+}
+
+std::vector<std::string_view> pieces(std::string_view segment) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= segment.size(); ++i) {
+    if (i == segment.size() || segment[i] == '_') {
+      out.push_back(segment.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) text += '_';
+    text += parts[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<FeatureList> copy_features(std::string_view segment, Family family) {
+  const std::map<std::string, std::string>& names = spellings(family);
+  const std::vector<std::string_view> parts = pieces(segment);
+  const size_t n = parts.size();
+  // next[k]: where the name that starts a reading of parts[k..] ends (n + 1: no reading). The
+  // longest name is tried first.
+  std::vector<size_t> next(n + 1, n + 1);
+  next[n] = n;
+  for (size_t k = n; k-- > 0;) {
+    for (size_t j = n; j > k; --j) {
+      if (next[j] != n + 1 && names.count(joined(parts, k, j))) {
+        next[k] = j;
+        break;
+      }
+    }
+  }
+  for (size_t k = 1; k < n; ++k) {
+    if (next[k] == n + 1 || joined(parts, 0, k).find_first_not_of('_') == std::string::npos) {
+      continue;
+    }
+    FeatureList written;
+    for (size_t i = k; i < n; i = next[i]) written.push_back(names.at(joined(parts, i, next[i])));
+    return expand_levels(written);
+  }
+  return std::nullopt;
+}
+
+FeatureList unchecked_features(Family family, const FeatureList& checked,
+                               const FeatureList& needed) {
+  FeatureList out;
+  for (const std::string& f : needed) {
+    bool has = false;
+    for (const std::string& c : checked) has = has || implies(family, c, f);
+    if (!has) out.push_back(f);
+  }
+  return out;
+}
+
+Status check_copy_paths(const std::vector<Arm>& arms) {
+  for (const Arm& arm : arms) {
+    if (arm.is_fallback()) continue;
+    const std::vector<PathSegment>& segments = arm.path.segments;
+    for (Family family : families_of(arm.features)) {
+      for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        const Token& module = segments[i].ident;
+        std::optional<FeatureList> copy = copy_features(module.name(), family);
+        if (!copy) continue;
+        FeatureList missing = unchecked_features(family, arm.features, *copy);
+        if (missing.empty()) continue;
+        return SyntaxError::at(module.span(),
+                               "`" + std::string(module.name()) + "` names the copy made for `" +
+                                   join_features(*copy, ',') + "`, but this arm does not check `" +
+                                   join_features(missing, ',') + "` (it checks `" +
+                                   join_features(arm.features, ',') + "`)");
+      }
+    }
+  }
+  return ok_status();
+}
+
+}  // namespace morvith
