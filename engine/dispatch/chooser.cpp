@@ -97,6 +97,7 @@ class Chooser {
   void enabled(const Arm& arm) {
     q_.tokens("all(");
     q_.separated(arm.features, ',', [&](Quote& q, const std::string& f) {
+      if (!is_any_target_feature(f)) return void(q.tokens("any()"));  // detected only: never on
       q.tokens("target_feature =");
       feature_string(arm, f);
     });

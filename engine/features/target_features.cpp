@@ -93,6 +93,13 @@ bool is_target_feature(Family family, std::string_view name) {
   return target_features(family).contains(name);
 }
 
+bool is_any_target_feature(std::string_view name) {
+  for (Family family : kFamilies) {
+    if (is_target_feature(family, name)) return true;
+  }
+  return false;
+}
+
 bool is_family_feature(Family family, std::string_view name) {
   std::optional<Detector> d = detector(family);
   return is_target_feature(family, name) || (d && detects(*d, name));

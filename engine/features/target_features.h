@@ -25,6 +25,10 @@ inline constexpr Family kFamilies[] = {Family::X86,      Family::Aarch64, Family
 // True when rustc accepts `name` in `target_feature` for the family: the names a copy is made for.
 bool is_target_feature(Family family, std::string_view name);
 
+// True when `name` is a `target_feature` name of some family: only those can be enabled at compile
+// time (`cfg(target_feature = "pmull")` never holds, and rustc warns about it).
+bool is_any_target_feature(std::string_view name);
+
 // True when `name` is a `target_feature` name of the family or one its detection macro accepts
 // (`pmull` on aarch64).
 bool is_family_feature(Family family, std::string_view name);

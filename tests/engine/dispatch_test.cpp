@@ -133,6 +133,17 @@ const DetectCase kDetectCases[] = {
 INSTANTIATE_TEST_SUITE_P(All, RunTimeChecks, ::testing::ValuesIn(kDetectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name only the detection macro knows is never enabled at compile time; rustc would warn about
+// it in a `cfg`.
+TEST(Dispatch, DetectedOnlyNamesAreNeverEnabledAtCompileTime) {
+  Expanded e = expand(use("fn f()", "\"aes,pmull\" => g, _ => h"));
+  ASSERT_EQ(e.error(), "");
+  EXPECT_NE(e.text().find(canonical("#[cfg(all(target_feature = \"aes\", any()))]")),
+            std::string::npos);
+  EXPECT_EQ(e.text().find("\"pmull\")]"), std::string::npos);
+  EXPECT_NE(e.text().find(canonical("is_aarch64_feature_detected!(\"pmull\")")), std::string::npos);
+}
+
 TEST(Dispatch, ImportOfStdNamesOnlyTheArchitecturesThatCheck) {
   Expanded e = expand(use("fn f()", "\"neon\" => g, \"avx2\" => g, _ => h"));
   EXPECT_NE(e.text().find(canonical("#[cfg(any(target_arch = \"x86\", target_arch = \"x86_64\", "
