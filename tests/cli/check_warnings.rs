@@ -47,3 +47,18 @@ morvith_derive::dispatch! {
         _ => scalar::f,
     }
 }
+
+// A level stands for its features: the item is kept by the copy, the arm checks the copy's
+// features.
+#[unsafe_target_feature_specialize("x86-64-v3")]
+mod lv {
+    #[for_target_feature("avx2")]
+    pub fn f() {}
+}
+
+morvith_derive::dispatch! {
+    fn leveled() {
+        "x86-64-v3" => lv_x86_64_v3::f,
+        _ => scalar::f,
+    }
+}
