@@ -30,8 +30,8 @@ const std::map<std::string, std::string>& spellings(Family family) {
         names.emplace(copy_spelling(name), std::string(name));
       }
     }
-    for (const char* level : {"x86-64-v2", "x86-64-v3", "x86-64-v4"}) {
-      if (level_features(level)) all[Family::X86].emplace(copy_spelling(level), level);
+    for (std::string_view level : level_names()) {
+      all[Family::X86].emplace(copy_spelling(level), std::string(level));
     }
     return all;
   }();

@@ -29,8 +29,8 @@ const std::vector<Level>& levels() {
     };
     std::vector<Level> out;
     for (const Row& row : rows) {
-      if (!row.name.empty())
-        out.push_back(Level{std::string(row.name), feature_list(row.features)});
+      if (row.name.empty()) continue;
+      out.push_back(Level{std::string(row.name), feature_list(row.features)});
     }
     return out;
   }();
@@ -44,6 +44,12 @@ const FeatureList* level_features(std::string_view name) {
     if (level.name == name) return &level.features;
   }
   return nullptr;
+}
+
+std::vector<std::string_view> level_names() {
+  std::vector<std::string_view> names;
+  for (const Level& level : levels()) names.push_back(level.name);
+  return names;
 }
 
 FeatureList expand_levels(const FeatureList& features) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "features/feature_literal.h"
 
@@ -13,6 +14,9 @@ namespace morvith {
 
 // The features the level `name` stands for; null when `name` is no level this build knows.
 const FeatureList* level_features(std::string_view name);
+
+// The names of the levels this build knows.
+std::vector<std::string_view> level_names();
 
 // `features` with each level replaced by its features, every feature kept once, in first place.
 FeatureList expand_levels(const FeatureList& features);
