@@ -1,6 +1,5 @@
 #include "dispatch/copy_names.h"
 
-#include <map>
 #include <string>
 
 #include "features/levels.h"
@@ -20,22 +19,16 @@ std::string copy_spelling(std::string_view name) {
   return spelled;
 }
 
-// The family's names by their copy spelling, built once for every family.
-const std::map<std::string, std::string>& spellings(Family family) {
-  static const std::map<Family, std::map<std::string, std::string>> tables = [] {
-    std::map<Family, std::map<std::string, std::string>> all;
-    for (Family f : kFamilies) {
-      std::map<std::string, std::string>& names = all[f];
-      for (std::string_view name : target_feature_names(f)) {
-        names.emplace(copy_spelling(name), std::string(name));
-      }
-    }
-    for (std::string_view level : level_names()) {
-      all[Family::X86].emplace(copy_spelling(level), std::string(level));
-    }
-    return all;
-  }();
-  return tables.at(family);
+// The family's name (or level) whose copy spelling is `spelled`, if any.
+std::optional<std::string> spelled_name(Family family, const std::string& spelled) {
+  for (std::string_view name : target_feature_names(family)) {
+    if (copy_spelling(name) == spelled) return std::string(name);
+  }
+  if (family != Family::X86) return std::nullopt;
+  for (std::string_view level : level_names()) {
+    if (copy_spelling(level) == spelled) return std::string(level);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string_view> pieces(std::string_view segment) {
@@ -62,27 +55,28 @@ std::string joined(const std::vector<std::string_view>& parts, size_t from, size
 }  // namespace
 
 std::optional<FeatureList> copy_features(std::string_view segment, Family family) {
-  const std::map<std::string, std::string>& names = spellings(family);
   const std::vector<std::string_view> parts = pieces(segment);
   const size_t n = parts.size();
-  // next[k]: where the name that starts a reading of parts[k..] ends (n + 1: no reading). The
-  // longest name is tried first.
-  std::vector<size_t> next(n + 1, n + 1);
-  next[n] = n;
+  // Read from the end: name[k] is the name that starts a reading of parts[k..], the longest
+  // first, and ends[k] where it ends (n + 1: parts[k..] does not read).
+  std::vector<size_t> ends(n + 1, n + 1);
+  std::vector<std::string> name(n + 1);
+  ends[n] = n;
   for (size_t k = n; k-- > 0;) {
-    for (size_t j = n; j > k; --j) {
-      if (next[j] != n + 1 && names.count(joined(parts, k, j))) {
-        next[k] = j;
-        break;
+    for (size_t j = n; j > k && ends[k] == n + 1; --j) {
+      if (ends[j] == n + 1) continue;
+      if (std::optional<std::string> found = spelled_name(family, joined(parts, k, j))) {
+        ends[k] = j;
+        name[k] = std::move(*found);
       }
     }
   }
   for (size_t k = 1; k < n; ++k) {
-    if (next[k] == n + 1 || joined(parts, 0, k).find_first_not_of('_') == std::string::npos) {
+    if (ends[k] == n + 1 || joined(parts, 0, k).find_first_not_of('_') == std::string::npos) {
       continue;
     }
     FeatureList written;
-    for (size_t i = k; i < n; i = next[i]) written.push_back(names.at(joined(parts, i, next[i])));
+    for (size_t i = k; i < n; i = ends[i]) written.push_back(name[i]);
     return expand_levels(written);
   }
   return std::nullopt;

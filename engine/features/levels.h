@@ -5,6 +5,7 @@
 // could not answer, the levels are unknown names.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,8 @@
 
 namespace morvith {
 
-// The features the level `name` stands for; null when `name` is no level this build knows.
-const FeatureList* level_features(std::string_view name);
+// The features the level `name` stands for; none when `name` is no level this build knows.
+std::optional<FeatureList> level_features(std::string_view name);
 
 // The names of the levels this build knows.
 std::vector<std::string_view> level_names();

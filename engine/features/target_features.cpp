@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 namespace morvith {
 
@@ -72,19 +71,20 @@ Names target_features(Family family) {
   return Names{nullptr, nullptr};
 }
 
-// The detection macro of the family, if it has one.
-std::optional<Detector> detector(Family family) {
-  if (family == Family::X86) return Detector::X86;
-  if (family == Family::Aarch64) return Detector::Aarch64;
-  return std::nullopt;
-}
-
+// The implications of a sorted table's row for `name`; empty for none.
 template <size_t N>
 std::string_view implied_by(const Implication (&rows)[N], std::string_view name) {
-  auto at =
-      std::lower_bound(std::begin(rows), std::end(rows), name,
-                       [](const Implication& row, std::string_view n) { return row.name < n; });
-  return at != std::end(rows) && at->name == name ? at->implied : std::string_view();
+  size_t low = 0;
+  size_t high = N;
+  while (low < high) {
+    size_t mid = low + (high - low) / 2;
+    if (rows[mid].name < name) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low < N && rows[low].name == name ? rows[low].implied : std::string_view();
 }
 
 }  // namespace
@@ -101,8 +101,9 @@ bool is_any_target_feature(std::string_view name) {
 }
 
 bool is_family_feature(Family family, std::string_view name) {
-  std::optional<Detector> d = detector(family);
-  return is_target_feature(family, name) || (d && detects(*d, name));
+  if (is_target_feature(family, name)) return true;
+  if (family == Family::X86) return detects(Detector::X86, name);
+  return family == Family::Aarch64 && detects(Detector::Aarch64, name);
 }
 
 std::vector<std::string_view> target_feature_names(Family family) {
@@ -113,8 +114,8 @@ std::vector<std::string_view> target_feature_names(Family family) {
 std::vector<Family> families_of(const std::vector<std::string>& features) {
   std::vector<Family> out;
   for (Family family : kFamilies) {
-    bool all = std::all_of(features.begin(), features.end(),
-                           [family](const std::string& f) { return is_family_feature(family, f); });
+    bool all = true;
+    for (const std::string& f : features) all = all && is_family_feature(family, f);
     if (all) out.push_back(family);
   }
   return out;

@@ -16,17 +16,16 @@ bool has(const FeatureList& list, const std::string& f) {
 }
 
 // The development build asks the rustc on PATH, which knows every level.
-const FeatureList& level(const char* name) {
-  static const FeatureList none;
-  const FeatureList* features = level_features(name);
-  EXPECT_NE(features, nullptr) << name;
-  return features ? *features : none;
+FeatureList level(const char* name) {
+  std::optional<FeatureList> features = level_features(name);
+  EXPECT_TRUE(features) << name;
+  return features.value_or(FeatureList());
 }
 
 TEST(Levels, EachAddsToTheOneBelowAndLeavesTheBaselineOut) {
-  const FeatureList& v2 = level("x86-64-v2");
-  const FeatureList& v3 = level("x86-64-v3");
-  const FeatureList& v4 = level("x86-64-v4");
+  const FeatureList v2 = level("x86-64-v2");
+  const FeatureList v3 = level("x86-64-v3");
+  const FeatureList v4 = level("x86-64-v4");
   for (const char* f : {"popcnt", "sse4.2"}) EXPECT_TRUE(has(v2, f)) << f;
   for (const char* f : {"avx2", "fma", "bmi2"}) EXPECT_TRUE(has(v3, f)) << f;
   EXPECT_TRUE(has(v4, "avx512f"));
@@ -34,7 +33,7 @@ TEST(Levels, EachAddsToTheOneBelowAndLeavesTheBaselineOut) {
   for (const std::string& f : v3) EXPECT_TRUE(has(v4, f)) << f;
   EXPECT_FALSE(has(v2, "sse2"));  // x86-64 itself has it
   for (const char* other : {"x86-64", "x86-64-v1", "x86-64-v5", "X86-64-V3"}) {
-    EXPECT_EQ(level_features(other), nullptr) << other;
+    EXPECT_FALSE(level_features(other)) << other;
   }
 }
 
