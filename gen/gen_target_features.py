@@ -147,7 +147,7 @@ def verify_x86(listed, detected):
 
 
 def implication_rows(target, names):
-    """`name: implied,..` for each name whose features imply others, sorted."""
+    """A `{"name", "implied,.."}` row for each name that implies others, sorted by name."""
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         implications = dict(zip(names, pool.map(lambda n: implied(target, n), names)))
     rows = []
@@ -173,13 +173,10 @@ def main():
         "do not edit.",
         "// Every list is sorted by bytes, for binary search.",
     ]
-    current_x86 = set()
     for family, (prefix, target, implied_on) in FAMILIES.items():
         now = rustc_features(RUSTC, target)
         if not now:
             sys.exit(f"no rustc features found for {target}")
-        if family == "x86":
-            current_x86 = now
         detected = set()
         if family in DETECTORS:
             detected = (detected_features(RUSTC, DETECTORS[family])
@@ -190,7 +187,7 @@ def main():
                                f"for {target}.", names)]
         if family in DETECTORS:
             if family == "x86" and "--verify" in sys.argv[1:]:
-                wrong = verify_x86(current_x86, detected)
+                wrong = verify_x86(now, detected)
                 if wrong:
                     sys.exit("is_x86_feature_detected! disagrees with the table on: "
                              + ", ".join(wrong))
@@ -211,6 +208,8 @@ def main():
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
         f.write("\n".join(parts))
+    # The checked-in form is the formatted one (the format check covers it).
+    subprocess.run(["clang-format", "-i", OUT], check=True)
     print(f"wrote {OUT}")
 
 
