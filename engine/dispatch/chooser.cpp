@@ -204,6 +204,7 @@ class Chooser {
   // `target_feature = "f", ..`
   void feature_conditions(const Choice& choice) {
     q_.separated(*choice.features, ',', [&](Quote& q, const std::string& f) {
+      if (!is_any_target_feature(f)) return void(q.tokens("any()"));  // detected only: never on
       q.tokens("target_feature =");
       feature_string(choice, f);
     });

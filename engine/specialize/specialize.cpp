@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attribute/module.h"
+#include "features/levels.h"
 #include "specialize/args.h"
 #include "specialize/family.h"
 #include "support/error.h"
@@ -44,9 +45,10 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
   const Token& lit = arg.lit();
   std::optional<std::string> text = string_value(lit);
   if (!text) return compile_error(SyntaxError::at(lit.span(), "expected string literal"));
-  FeatureList features = feature_list(*text);
+  const FeatureList written = feature_list(*text);
   std::string_view module_name = module.mod()->name.name();
-  std::string name = copy_name(module_name, features);
+  // The copy is named as written (`k_x86_64_v3`) and made for the features a level stands for.
+  std::string name = copy_name(module_name, written);
   if (!is_identifier_suffix(std::string_view(name).substr(module_name.size()))) {
     return compile_error(SyntaxError::at(
         lit.span(), "the module copy name `" + name + "` is not a valid identifier"));
@@ -58,11 +60,8 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }
-  // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
-  // with them is emitted as its features joined by `,`.
-  std::string joined = join_features(features, ',');
-  if (joined == *text) return process_mod(FeatureLiteral(lit), module, &features, &copy);
-  return process_mod(FeatureLiteral(lit, std::move(joined)), module, &features, &copy);
+  FeatureList features = expand_levels(written);
+  return process_mod(FeatureLiteral::of(lit, *text, features), module, &features, &copy);
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ TEST(Dispatch, FallbackAloneIsAPlainCall) {
   EXPECT_EQ(e.text(), canonical("fn f(x: u8) -> u8 { return g(x); }"));
 }
 
+// An `unsafe` arm's call stands in an `unsafe` block, at compile time and at run time alike.
+TEST(Dispatch, UnsafeArmsAreCalledInAnUnsafeBlock) {
+  Expanded e = expand(use("fn f(x: u8) -> u8", "\"avx2\" => unsafe m::g, _ => unsafe h"));
+  ASSERT_EQ(e.error(), "");
+  const std::string text = e.text();
+  const std::string call = canonical("return unsafe { m::g(x) };");
+  EXPECT_NE(text.find(call), std::string::npos);
+  EXPECT_NE(text.find(call, text.find(call) + 1), std::string::npos);
+  EXPECT_NE(text.find(canonical("{ return unsafe { h(x) }; }")), std::string::npos);
+  EXPECT_EQ(position_of(e, "unsafe"), "1:50");  // on the path, where rustc's lints point
+}
+
 TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
   Expanded e =
       expand(use("pub fn f<T: Copy>(mut self, _: u8, mut x: T, y: &mut [T]) -> T where T: Default",
@@ -162,6 +174,17 @@ const DetectCase kDetectCases[] = {
 INSTANTIATE_TEST_SUITE_P(All, RunTimeChecks, ::testing::ValuesIn(kDetectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name only the detection macro knows is never enabled at compile time; rustc would warn about
+// it in a `cfg`.
+TEST(Dispatch, DetectedOnlyNamesAreNeverEnabledAtCompileTime) {
+  Expanded e = expand(use("fn f()", "\"aes,pmull\" => g, _ => h"));
+  ASSERT_EQ(e.error(), "");
+  EXPECT_NE(e.text().find(canonical("#[cfg(all(target_feature = \"aes\", any()))]")),
+            std::string::npos);
+  EXPECT_EQ(e.text().find("\"pmull\")]"), std::string::npos);
+  EXPECT_NE(e.text().find(canonical("is_aarch64_feature_detected!(\"pmull\")")), std::string::npos);
+}
+
 TEST(Dispatch, ImportOfStdNamesOnlyTheArchitecturesThatCheck) {
   Expanded e = expand(use("fn f()", "\"neon\" => g, \"avx2\" => g, _ => h"));
   EXPECT_NE(e.text().find(canonical("#[cfg(any(target_arch = \"x86\", target_arch = \"x86_64\", "
@@ -182,6 +205,15 @@ TEST(TargetFeatures, TablesAgreeWithRustcAndTheStandardLibrary) {
   for (const char* refused : {"crt-static", "lahfsahf", "prfchw", "x87", "neon"}) {
     EXPECT_FALSE(detects(Detector::X86, refused)) << refused;
   }
+  // Names the minimum Rust accepts: `tme` in `target_feature`, `pmull` in its detection macro.
+  for (const char* name : {"tme", "pmull"}) EXPECT_TRUE(is_known_feature(name)) << name;
+  EXPECT_TRUE(is_target_feature(Family::Aarch64, "tme"));
+  EXPECT_FALSE(is_target_feature(Family::Aarch64, "pmull"));
+  EXPECT_FALSE(is_target_feature(Family::X86, "crc"));
+  EXPECT_TRUE(implies(Family::X86, "avx2", "sse4.1"));
+  EXPECT_TRUE(implies(Family::X86, "sse4.1", "sse2"));
+  EXPECT_FALSE(implies(Family::X86, "sse4.1", "avx"));
+  EXPECT_FALSE(implies(Family::X86, "avx2", "fma"));
   EXPECT_TRUE(detects(Detector::Aarch64, "neon"));
   EXPECT_FALSE(detects(Detector::Aarch64, "v8.1a"));  // the macro refuses it at compile time
 }
@@ -208,6 +240,9 @@ const ErrorCase kArmErrors[] = {
     {"TrailingComma", "\"avx2,\" => g, _ => h", "1:22 empty feature name in `avx2,`"},
     {"UnknownName", "\"sse4_1\" => g, _ => h", "1:22 unknown target feature `sse4_1`"},
     {"RawStringIsRead", "r\"nope\" => g, _ => h", "1:22 unknown target feature `nope`"},
+    {"Suffixed", "\"sse2\"x => g, _ => h", "1:22 suffixes on string literals are invalid"},
+    {"RawSuffixed", "r#\"sse2\"#x => g, _ => h", "1:22 suffixes on string literals are invalid"},
+    {"UnsafeWithoutPath", "\"avx2\" => unsafe, _ => h", "1:38 expected path"},
     {"Number", "1 => g, _ => h", "1:22 expected string literal or `_`"},
     {"AttributesOnly", "#[cfg(unix)]",
      "1:35 unexpected end of input, expected string literal or `_`"},
@@ -266,27 +301,24 @@ TEST(DispatchCopyCheck, NamedCopiesTakeTheSpecializedNames) {
   EXPECT_EQ(named_copy("m", {"sse4.1"}).name, "m_sse4_1");
 }
 
-TEST(DispatchCopyCheck, ArmsMustCheckTheFeaturesOfTheCopyTheyCall) {
+TEST(DispatchCopyCheck, ArmsMustCheckEveryFeatureOfTheCopyTheyCall) {
   const std::string source =
       "mod outer {\n"
       "dispatch! { fn good() { \"fma,avx2\" => kernel_avx2_fma::dot, \"sse4.1\" => "
       "crate::kernel_sse4_1::dot, \"sse2\" => kernel_sse2::dot, _ => scalar::dot } }\n"
-      "dispatch! { fn typo() { \"avx2\" => kernel_sse2::dot, _ => kernel_sse4_1::dot } }\n"
+      "dispatch! { fn more() { \"avx2,fma,bmi2\" => kernel_avx2_fma::dot, \"avx2\" => "
+      "kernel_sse4_1::dot, _ => kernel_sse4_1::dot } }\n"
       "}\n"
-      "impl S { morvith_derive::dispatch! { fn m(&self) { \"avx2\" => kernel_avx2_fma::dot, "
+      "impl S { morvith_derive::dispatch! { fn m(&self) { \"sse4.2\" => kernel_sse2::dot, "
       "_ => Self::f } } }\n"
-      "// Not a copy: nothing to compare. An invocation that does not read: the expansion's "
-      "error.\n"
+      "// Refused by the expansion itself, or not a copy of the file: nothing to add.\n"
+      "dispatch! { fn typo() { \"sse2\" => kernel_sse4_1::dot, _ => scalar::dot } }\n"
       "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n"
       "dispatch! { fn broken() { \"avx2\" => kernel_sse2::dot } }\n";
   EXPECT_EQ(copy_warnings(source),
             (std::vector<std::string>{
-                "3:25 this arm checks `avx2` but its path names the copy of module `kernel` for "
-                "`sse2`: an arm must check exactly the features of the copy it calls",
-                "3:53 the `_` arm is called with no check, but its path names the copy of module "
+                "3:96 the `_` arm is called with no check, but its path names the copy of module "
                 "`kernel` for `sse4.1`",
-                "5:52 this arm checks `avx2` but its path names the copy of module `kernel` for "
-                "`avx2,fma`: an arm must check exactly the features of the copy it calls",
             }));
 }
 

@@ -2,6 +2,7 @@
 //! case is a `#[test]` in the module of its area, or a new module file listed here.
 
 mod dispatch;
+mod dispatch_arms;
 mod family;
 mod functions;
 mod impls;
