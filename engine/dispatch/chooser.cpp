@@ -264,7 +264,7 @@ class Chooser {
   // time or were just detected, and the arm's `unsafe` is the user's promise that the function
   // needs nothing more than them.
   void call(const Choice& choice) {
-    if (choice.is_unsafe) q_.tokens("unsafe {");
+    if (choice.is_unsafe) q_.tokens("unsafe {", choice.call_span);
     q_.append(choice.path);
     call_arguments(q_, args_, choice.call_span);
     if (choice.is_unsafe) q_.tokens("}");

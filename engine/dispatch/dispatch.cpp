@@ -40,7 +40,8 @@ Status check_forwardable(const Signature& sig) {
        {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
     if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedByDispatch);
   }
-  if (!sig.variadic.empty()) return SyntaxError::at(sig.variadic.front().span(), kUnsupportedByDispatch);
+  if (!sig.variadic.empty())
+    return SyntaxError::at(sig.variadic.front().span(), kUnsupportedByDispatch);
   return ok_status();
 }
 

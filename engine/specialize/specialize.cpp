@@ -53,6 +53,7 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
     return compile_error(SyntaxError::at(
         lit.span(), "the module copy name `" + name + "` is not a valid identifier"));
   }
+  FeatureList features = expand_levels(written);
   if (family) family->push_back(FamilyCopy{name, features, &arg});
   ModuleCopy copy;
   copy.name = std::move(name);
@@ -60,7 +61,6 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }
-  FeatureList features = expand_levels(written);
   return process_mod(FeatureLiteral::of(lit, *text, features), module, &features, &copy);
 }
 

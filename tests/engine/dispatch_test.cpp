@@ -101,7 +101,12 @@ TEST(Dispatch, UnsafeArmsAreCalledInAnUnsafeBlock) {
   EXPECT_NE(text.find(call), std::string::npos);
   EXPECT_NE(text.find(call, text.find(call) + 1), std::string::npos);
   EXPECT_NE(text.find(canonical("{ return unsafe { h(x) }; }")), std::string::npos);
-  EXPECT_EQ(position_of(e, "unsafe"), "1:50");  // on the path, where rustc's lints point
+  // Each `unsafe` on its arm's path (`g` at 1:53, `h` at 1:68), where rustc's lints point.
+  for (const syntax::FlatToken& t : e.tokens()) {
+    if (t.text != "unsafe") continue;
+    const std::string at = std::to_string(t.at.line) + ":" + std::to_string(t.at.column);
+    EXPECT_TRUE(at == "1:53" || at == "1:68") << at;
+  }
 }
 
 TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
