@@ -24,17 +24,17 @@ x86_models() {
 
 case "$family" in
   x86_64)
-    qemu=qemu-x86_64
-    models=$(x86_models "$qemu" base 486-v1 pentium-v1 pentium2-v1 pentium3-v1 athlon-v1 coreduo-v1 \
-      n270-v1 kvm32-v1 qemu32-v1)
+    qemu="qemu-x86_64"
+    mapfile -t models < <(x86_models "$qemu" base 486-v1 pentium-v1 pentium2-v1 pentium3-v1 athlon-v1 \
+      coreduo-v1 n270-v1 kvm32-v1 qemu32-v1)
     ;;
   i686)
-    qemu=qemu-i386
-    models=$(x86_models "$qemu" base 486-v1 pentium-v1)
+    qemu="qemu-i386"
+    mapfile -t models < <(x86_models "$qemu" base 486-v1 pentium-v1)
     ;;
   aarch64)
-    qemu=qemu-aarch64
-    models="cortex-a53 cortex-a57 cortex-a72 cortex-a76 neoverse-n1 a64fx max"
+    qemu="qemu-aarch64"
+    models=(cortex-a53 cortex-a57 cortex-a72 cortex-a76 neoverse-n1 a64fx max)
     ;;
   *)
     echo "usage: $0 x86_64|i686|aarch64 RUN_PASS_BINARY" >&2
@@ -53,11 +53,10 @@ run_model() {
 export -f run_model
 export qemu binary out
 status=0
-printf '%s\n' $models | xargs -P "$jobs" -I{} bash -c 'run_model "$1" || touch "$out/$1.failed"' _ {} || status=$?
+# shellcheck disable=SC2016 # expanded by the inner shell
+printf '%s\n' "${models[@]}" | xargs -P "$jobs" -I{} bash -c 'run_model "$1" || touch "$out/$1.failed"' _ {} || status=$?
 
-count=0
-for model in $models; do
-  count=$((count + 1))
+for model in "${models[@]}"; do
   if [ -e "$out/$model.failed" ]; then
     echo "$model: FAILED; its run:"
     cat "$out/$model.log"
@@ -67,4 +66,4 @@ for model in $models; do
   printf '%-24s %s\n' "$model" "$(sed -n 's/.*choices: //p' "$out/$model.log")"
 done
 [ "$status" -eq 0 ] || exit 1
-echo "$family: the choices held under $count CPU models"
+echo "$family: the choices held under ${#models[@]} CPU models"

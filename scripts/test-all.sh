@@ -112,9 +112,10 @@ oldest_rust() {
   /usr/bin/cargo build --offline --examples
 }
 
-# The run-pass programs for another target, built by Debian's rustc 1.63 in the copy of the stage
-# before (so its host build of the macro serves every target) and run natively, under qemu or
-# under Node.js; for x86_64, i686 and aarch64 then under each CPU model qemu emulates for them.
+# The run-pass programs (and the example) for another target, built by Debian's rustc 1.63 in the
+# copy of the stage before (so its host build of the macro serves every target; RUSTFLAGS reach
+# only the target's crates) and run natively, under qemu or under Node.js; for x86_64, i686 and
+# aarch64 then under each CPU model qemu emulates for them.
 # A wasm32 program cannot ask for features at run time: a second build enables simd128, so that
 # `dispatch!` takes its arm at compile time.
 other_target() {
@@ -127,10 +128,14 @@ other_target() {
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_LINKER=arm-linux-gnueabihf-gcc
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_RUNNER=qemu-arm
   export CARGO_TARGET_WASM32_WASI_RUNNER="node --no-warnings $root/scripts/wasi-run.mjs"
+  # Warnings are errors: the programs and the example must build without any on every target.
+  export RUSTFLAGS="-D warnings"
+  /usr/bin/cargo build --offline --target "$target" --examples
   local run=(/usr/bin/cargo test --offline --target "$target" --test run_pass)
   "${run[@]}" 2>&1 | tee "$stage_log.run"
   local note
-  note="$(sed -n 's/^test result: ok\. \([0-9]*\) passed.*/\1 tests/p' "$stage_log.run")"
+  note="$(sed -n 's/^test result: ok\. \([0-9]*\) passed.*/\1/p' "$stage_log.run")"
+  if [ "$note" = 1 ]; then note="1 test"; else note="$note tests"; fi
   local family=${target%%-*}
   case "$family" in
     x86_64 | i686 | aarch64)
@@ -140,7 +145,7 @@ other_target() {
       note="$note; $(tail -n 1 "$stage_log.matrix" | sed 's/^[^:]*: //')"
       ;;
     wasm32)
-      RUSTFLAGS="-C target-feature=+simd128" "${run[@]}" -- --nocapture
+      RUSTFLAGS="$RUSTFLAGS -C target-feature=+simd128" "${run[@]}" -- --nocapture
       note="$note; again with simd128 enabled"
       ;;
   esac
