@@ -79,6 +79,13 @@ fn location() -> (u32, u32) {
     (line!(), column!())
 }
 
+// Kept only in a build that enables simd128 for the whole program.
+#[unsafe_target_feature("simd128")]
+#[test]
+fn gated_test_runs_where_the_feature_is_enabled() {
+    assert_eq!(lane_sum(&[2; 4], 0, 0), 8);
+}
+
 #[test]
 fn every_item_kind_runs_with_simd128() {
     assert_eq!(lane_sum(&[1, 2, 3, 4, 5, 6, 7, 8], 4, 0), 40);
