@@ -128,9 +128,10 @@ other_target() {
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_LINKER=arm-linux-gnueabihf-gcc
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_RUNNER=qemu-arm
   export CARGO_TARGET_WASM32_WASI_RUNNER="node --no-warnings $root/scripts/wasi-run.mjs"
-  # Warnings are errors: the programs and the example must build without any on every target.
+  # Warnings are errors: every test program and the example build without any on every target.
   export RUSTFLAGS="-D warnings"
   /usr/bin/cargo build --offline --target "$target" --examples
+  /usr/bin/cargo test --offline --target "$target" --tests --no-run
   local run=(/usr/bin/cargo test --offline --target "$target" --test run_pass)
   "${run[@]}" 2>&1 | tee "$stage_log.run"
   local note
