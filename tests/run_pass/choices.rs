@@ -10,7 +10,9 @@
 use morvith_derive::dispatch;
 
 /// Arms from the widest feature sets the emulated models differ in, down to each architecture's
-/// baseline.
+/// baseline (no model qemu emulates has `sha`: that arm is always passed over). The lists repeat
+/// the arms of this architecture by hand, so the choice is compared with the standard library's
+/// detection, never with the macro's own feature tables.
 #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 const WIDEST: &[&str] = &[
     "sha,avx2",
