@@ -11,8 +11,7 @@
 #   architectures arm64, i386, armhf) and wasm32-wasi, the cross compilers and C libraries that
 #   link them (not gcc-multilib, which cannot stay beside the arm64 cross compiler), GoogleTest
 #   for the engine tests cross-built for aarch64 and i686, and qemu-user to run them. wasm32-wasi
-#   programs run under Node.js's built-in WASI (node 20 or later; Debian's nodejs when there is
-#   no node at all).
+#   programs run under Node.js's built-in WASI (Debian's nodejs when there is no node at all).
 # The current Rust toolchain comes from rustup, under $HOME/.cargo, ahead of Debian's on PATH.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive

@@ -127,7 +127,7 @@ other_target() {
   export CARGO_TARGET_AARCH64_UNKNOWN_LINUX_GNU_RUNNER=qemu-aarch64
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_LINKER=arm-linux-gnueabihf-gcc
   export CARGO_TARGET_ARMV7_UNKNOWN_LINUX_GNUEABIHF_RUNNER=qemu-arm
-  export CARGO_TARGET_WASM32_WASI_RUNNER="node --no-warnings $root/scripts/wasi-run.mjs"
+  export CARGO_TARGET_WASM32_WASI_RUNNER="node --experimental-wasi-unstable-preview1 --no-warnings $root/scripts/wasi-run.mjs"
   # Warnings are errors: every test program and the example build without any on every target.
   export RUSTFLAGS="-D warnings"
   /usr/bin/cargo build --offline --target "$target" --examples
