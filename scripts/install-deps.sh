@@ -4,7 +4,8 @@
 #   libgtest-dev: the engine tests (the host's: other architectures have theirs); libbenchmark-dev:
 #   the benchmarks; clang, libclang-rt-14-dev: the fuzzers (clang 14 and its
 #   libFuzzer and sanitizer runtimes); rust-src and the librust-*-dev crates: real Rust sources
-#   for the corpus checks (scripts/lex-corpus.sh, scripts/roundtrip-corpus.sh, scripts/real-crates.sh);
+#   for the corpus checks (scripts/lex-corpus.sh, scripts/roundtrip-corpus.sh, scripts/real-crates.sh),
+#   and the dev-dependencies Debian has of the crates scripts/real-crates.sh tests;
 #   rustc, cargo: Debian's Rust 1.63, the crate's minimum Rust, which the test command builds
 #   and tests the crate with;
 #   the other targets: rustc 1.63's standard library for aarch64, i686, armv7 (the foreign
@@ -20,7 +21,8 @@ packages="cmake make g++ git clang-format libgtest-dev:$(dpkg --print-architectu
           rustc cargo"
 crates="serde regex regex-syntax syn tokio rand itertools anyhow clap nom hashbrown libc memchr
         bytes futures-util log itoa smallvec strsim rustc-demangle adler aho-corasick blake2b-simd
-        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode"
+        crc32fast ppv-lite86 sha2 quickcheck bencher hex-literal bincode either bytecount
+        proptest+default quickcheck+use-logging quickcheck+regex permutohedron paste doc-comment"
 for c in $crates; do packages="$packages librust-$c-dev"; done
 foreign_architectures="arm64 i386 armhf"
 packages="$packages libstd-rust-dev:arm64 libstd-rust-dev:i386 libstd-rust-dev:armhf libstd-rust-dev-wasm32

@@ -11,6 +11,7 @@ mod impls;
 mod macro_fragments;
 mod modules;
 mod passthrough;
+mod real_code;
 mod specialize;
 mod trait_impls;
 mod wasm32;
