@@ -6,6 +6,11 @@
 //! copy this CPU supports (`scalar`'s functions otherwise). A lone function gets its chooser from
 //! `dispatch!`. The program checks the dispatched result against scalar code, then times every
 //! copy the CPU supports.
+//!
+//! The copies' bodies are bodies of `unsafe fn`s. With `unsafe_op_in_unsafe_fn` denied, each
+//! unsafe operation in them needs an `unsafe` block, as in a plain function, and those blocks
+//! count as needed on every Rust version (before 1.65, rustc calls them unnecessary otherwise).
+#![deny(unsafe_op_in_unsafe_fn)]
 
 #[cfg(target_arch = "x86_64")]
 mod simd {
@@ -24,14 +29,18 @@ mod simd {
         #[for_target_feature("sse2")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 4;
-            let mut acc = _mm_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm_loadu_ps(a.as_ptr().add(4 * i)) };
-                let y = unsafe { _mm_loadu_ps(b.as_ptr().add(4 * i)) };
-                acc = _mm_add_ps(acc, _mm_mul_ps(x, y));
-            }
             let mut lanes = [0.0f32; 4];
-            unsafe { _mm_storeu_ps(lanes.as_mut_ptr(), acc) };
+            // SAFETY: the loads read whole chunks of four inside both slices; the store writes
+            // `lanes`.
+            unsafe {
+                let mut acc = _mm_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm_loadu_ps(a.as_ptr().add(4 * i));
+                    let y = _mm_loadu_ps(b.as_ptr().add(4 * i));
+                    acc = _mm_add_ps(acc, _mm_mul_ps(x, y));
+                }
+                _mm_storeu_ps(lanes.as_mut_ptr(), acc);
+            }
             lanes.iter().sum::<f32>() + tail(a, b, 4 * chunks)
         }
 
@@ -39,12 +48,16 @@ mod simd {
         #[for_target_feature("avx2")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 8;
-            let mut acc = _mm256_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
-                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(x, y));
-            }
+            // SAFETY: the loads read whole chunks of eight inside both slices.
+            let acc = unsafe {
+                let mut acc = _mm256_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm256_loadu_ps(a.as_ptr().add(8 * i));
+                    let y = _mm256_loadu_ps(b.as_ptr().add(8 * i));
+                    acc = _mm256_add_ps(acc, _mm256_mul_ps(x, y));
+                }
+                acc
+            };
             sum_lanes(acc) + tail(a, b, 8 * chunks)
         }
 
@@ -52,18 +65,23 @@ mod simd {
         #[for_target_feature("fma")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 8;
-            let mut acc = _mm256_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
-                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
-                acc = _mm256_fmadd_ps(x, y, acc);
-            }
+            // SAFETY: the loads read whole chunks of eight inside both slices.
+            let acc = unsafe {
+                let mut acc = _mm256_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm256_loadu_ps(a.as_ptr().add(8 * i));
+                    let y = _mm256_loadu_ps(b.as_ptr().add(8 * i));
+                    acc = _mm256_fmadd_ps(x, y, acc);
+                }
+                acc
+            };
             sum_lanes(acc) + tail(a, b, 8 * chunks)
         }
 
         #[for_target_feature("avx2")]
         fn sum_lanes(acc: __m256) -> f32 {
             let mut lanes = [0.0f32; 8];
+            // SAFETY: the store writes `lanes`.
             unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
             lanes.iter().sum()
         }
@@ -71,6 +89,7 @@ mod simd {
         #[for_target_feature("fma")]
         fn sum_lanes(acc: __m256) -> f32 {
             let mut lanes = [0.0f32; 8];
+            // SAFETY: the store writes `lanes`.
             unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
             lanes.iter().sum()
         }

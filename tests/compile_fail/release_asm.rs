@@ -52,7 +52,6 @@ fn assembly(out: &Path, macros: &Path, name: &str, target_feature: Option<&str>)
 }
 
 #[test]
-#[cfg(target_arch = "x86_64")]
 fn release_build_with_the_features_calls_their_copy_directly() {
     let out = Path::new(env!("CARGO_TARGET_TMPDIR")).join("asm");
     fs::create_dir_all(&out).unwrap();
