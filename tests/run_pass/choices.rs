@@ -185,8 +185,9 @@ mod arm64 {
 /// (`-C target-feature=+simd128`).
 #[cfg(target_arch = "wasm32")]
 mod wasm {
+    // Called only in the build that enables simd128.
     #[morvith_derive::unsafe_target_feature("simd128")]
-    #[cfg_attr(not(target_feature = "simd128"), allow(dead_code))]
+    #[allow(dead_code)]
     pub fn simd128() -> &'static str {
         "simd128"
     }
