@@ -14,7 +14,9 @@
 #   scripts/bench-build-expand.sh [RUNS]     (median of RUNS runs each, default 3)
 #
 # Environment: MORVITH_EXPAND, the CLI to expand with (else built here with CMake); FNS, IMPLS,
-# MODS, METHODS, BODY_STMTS (defaults 2000, 150, 150, 10, 2); KEEP=1 keeps the directory.
+# MODS, METHODS, BODY_STMTS (defaults 2000, 150, 150, 10, 2); MACRO_OPT, an opt-level written as
+# `[profile.dev.build-override]` into every crate's manifest (else cargo's default, 0, for every
+# macro crate alike); KEEP=1 keeps the directory.
 # Everything is built in a throwaway directory from a copy of the package; the repository is
 # only read. Needs rustup's stable and nightly toolchains, GNU time and librust-syn-dev.
 set -euo pipefail
@@ -80,6 +82,15 @@ RUST
 tar -xzf "$WORK"/package-target/package/morvith_derive-*.crate -C "$WORK"
 mv "$WORK"/morvith_derive-*/ "$WORK/morvith_derive"
 
+# The profile every macro crate is built with, the same for all.
+with_profile() {  # DIR...
+  [[ -z "${MACRO_OPT:-}" ]] && return 0
+  for dir in "$@"; do
+    printf '\n[profile.dev.build-override]\nopt-level = %s\n' "$MACRO_OPT" >>"$dir/Cargo.toml"
+  done
+}
+with_profile "$WORK/identity_macros" "$WORK/syn_macros" "$WORK/morvith_derive"
+
 # --- 1. clean builds ---------------------------------------------------------------------------
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -121,6 +132,7 @@ MACROS=identity_macros crate_source "$ATTR" "$SPECIAL" >"$WORK/with_identity/src
 make_crate "$WORK/with_syn" with_syn 'syn_macros = { path = "../syn_macros" }'
 MACROS=syn_macros crate_source "$ATTR" "$SPECIAL" >"$WORK/with_syn/src/lib.rs"
 make_crate "$WORK/hand_expanded" hand_expanded ""
+with_profile "$WORK/with_morvith" "$WORK/with_identity" "$WORK/with_syn" "$WORK/hand_expanded"
 grep -v '^use morvith_derive::' "$WORK/with_morvith/src/lib.rs" >"$WORK/unexpanded.rs"
 "$MORVITH_EXPAND" "$WORK/unexpanded.rs" >"$WORK/hand_expanded/src/lib.rs"
 # Token trees of the crate, nested ones included (a group counts once, at its opening).
@@ -176,7 +188,8 @@ done
 
 ratio() { echo "($1) / ($2)" | bc -l; }
 echo "machine: $CORES cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "$("$CARGO" --version); $("$CARGO" +nightly --version); median of $RUNS runs"
+echo "$("$CARGO" --version); $("$CARGO" +nightly --version); median of $RUNS runs;" \
+  "build-override opt-level ${MACRO_OPT:-0 (default)}"
 echo
 printf '%-34s %11s %11s %11s %11s\n' "clean cargo build, dev profile" "-j 2 wall" "-j 2 CPU" \
   "-j $CORES wall" "-j $CORES CPU"

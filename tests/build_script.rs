@@ -41,6 +41,39 @@ fn unusable_compiler_is_one_message_naming_the_variable_it_came_from() {
     }
 }
 
+#[test]
+fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
+    let host = host_triple();
+    // A stand-in compiler that speaks C++17 for another architecture than the host's.
+    let other = if host.starts_with("x86_64") {
+        "__aarch64__"
+    } else {
+        "__x86_64__"
+    };
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"));
+    let cxx = dir.join("morvith-cross-g++");
+    let script = format!(
+        "#!/bin/sh\nprintf '#define __cplusplus 201703L\\n#define __GNUC__ 12\\n#define {} 1\\n'\n",
+        other
+    );
+    std::fs::write(&cxx, script).unwrap();
+    let mut command = Command::new("chmod");
+    assert!(command.arg("+x").arg(&cxx).status().unwrap().success());
+
+    let output = cargo_build().env("CXX", &cxx).output().expect("cargo runs");
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    assert!(!output.status.success(), "built with a cross compiler");
+    let expected = format!(
+        "on this host ({}), but the C++ compiler named by CXX `{}` builds for",
+        host,
+        cxx.display()
+    );
+    assert!(stderr.contains(&expected), "{}", stderr);
+    assert!(stderr.contains("with HOST_CXX"), "{}", stderr);
+    assert!(!stderr.contains("panicked"), "{}", stderr);
+    assert!(!stderr.contains(".cpp"), "sources compiled:\n{}", stderr);
+}
+
 /// `cargo build` of this package into a private target folder, with every compiler variable
 /// cleared.
 fn cargo_build() -> Command {
