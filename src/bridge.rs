@@ -271,14 +271,14 @@ struct Output<'a> {
 impl Output<'_> {
     /// The span an output span id names.
     fn span(&self, id: u32) -> Option<Span> {
-        if id < 4 {
+        if id < wire::SPAN_PARTS {
             return Some(self.call_site);
         }
-        let index = (id / 4 - 1) as usize;
+        let index = (id / wire::SPAN_PARTS - 1) as usize;
         if index >= self.input.len() {
             return None;
         }
-        match (id % 4, &self.input[index]) {
+        match (id % wire::SPAN_PARTS, &self.input[index]) {
             (0, tree) => Some(tree.span()),
             (1, TokenTree::Group(group)) => Some(group.span_open()),
             (2, TokenTree::Group(group)) => Some(group.span_close()),
