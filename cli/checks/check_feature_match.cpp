@@ -65,8 +65,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_feature_match(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli
