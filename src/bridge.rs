@@ -50,8 +50,8 @@ extern "C" {
     fn morvith_free(buffer: *mut MvBuffer);
 }
 
-/// Expands one macro call through the engine.
-pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
+/// One macro call through the engine: its output stream, or a compile error at the call site.
+pub fn call_engine(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     match run(which, args, item) {
         Ok(stream) => stream,
         Err(message) => compile_error(&message),

@@ -285,7 +285,7 @@ use proc_macro::TokenStream;
 /// unnecessary `unsafe` block inside an `unsafe fn`).
 #[proc_macro_attribute]
 pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::UnsafeTargetFeature, args, item)
+    bridge::call_engine(bridge::Macro::UnsafeTargetFeature, args, item)
 }
 
 /// Replaces a module by one transformed copy per argument, each compiled with its own target
@@ -433,7 +433,7 @@ pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStrea
 /// `unsafe` blocks again.
 #[proc_macro_attribute]
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
+    bridge::call_engine(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
 }
 
 /// One safe function that calls the best of several copies of a function for the CPU it runs on.
@@ -508,5 +508,5 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 /// than a name or `_`.
 #[proc_macro]
 pub fn dispatch(input: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Dispatch, TokenStream::new(), input)
+    bridge::call_engine(bridge::Macro::Dispatch, TokenStream::new(), input)
 }
