@@ -33,10 +33,40 @@
 //! # }
 //! ```
 //!
-//! Every mistake in a macro's input is a compile error at the offending token. The expansion is
-//! done by a C++17 engine that `build.rs` compiles with the system C++ compiler, so building the
-//! crate needs cargo (Rust 1.63 or later) and a C++17 compiler, and nothing else. To see what the
+//! Every mistake in a macro's input is a compile error at the offending token. To see what the
 //! macros make of a whole file, the repository's `morvith-expand` tool prints the expansion.
+//!
+//! # Building
+//!
+//! The expansion is done by a C++17 engine that `build.rs` compiles with the system C++
+//! compiler, so building the crate needs cargo (Rust 1.63 or later) and a C++17 compiler (g++ 8,
+//! clang++ 7 or later), and nothing else. The compiler is found as cc-based crates find a host
+//! compiler: `CXX_<host triple>` (for example `CXX_x86_64-unknown-linux-gnu` or
+//! `CXX_x86_64_unknown_linux_gnu`), then `HOST_CXX`, then `CXX`, else `c++`; its flags come from
+//! `CXXFLAGS` and the archiver from `AR` (else `ar`) by the same lookup. The macros run inside
+//! the compiler, on the host: when cross-compiling, name the host's compiler with `HOST_CXX` (a
+//! compiler for another architecture than the host's is refused with a message saying so).
+//!
+//! The engine is compiled at the optimisation level of the profile cargo builds the macro with,
+//! as for any C code a build script compiles: `-O0` in cargo's default profiles, which build
+//! macros unoptimised. A crate that expands the macros over much code may build them optimised:
+//!
+//! ```toml
+//! [profile.dev.build-override]
+//! opt-level = 3
+//! ```
+//!
+//! # Limits of the input
+//!
+//! The engine reads at most 256 nested syntax levels in one macro call, and past that gives the
+//! compile error `nesting too deep` at the token where the limit was reached (never a crash of
+//! the compiler). It counts levels the way its reader nests: each nested module or item, each
+//! type inside a type, each bound, pattern and `use` group is one level. So nested modules,
+//! `Vec<Vec<..>>` or `((..))` reach the limit after about 255 levels, but
+//! `&dyn Fn(&dyn Fn(..))` costs three levels per `&dyn Fn(` (the reference, the trait object's
+//! bound, the argument's type) and reaches it after about 84. Levels add up from the annotated
+//! item down (a type 200 levels deep in a module nested 100 deep is too deep). Function bodies
+//! are not read, so nothing inside them counts.
 
 mod bridge;
 mod wire;
@@ -150,6 +180,42 @@ use proc_macro::TokenStream;
 ///
 /// Constants, types, macro invocations and methods without a body pass through unchanged.
 /// `unsafe impl`, `default impl` and `default fn` are compile errors.
+///
+/// A method means inside the companion trait what it means in the block:
+///
+/// - In a trait impl, the implemented trait stays in scope for the body's method calls and
+///   `Self::` paths (`self.0.fmt(f)` in `impl fmt::Debug`): a trait reached by a path of several
+///   segments is imported at the head of the wrapper's body (`use fmt::Debug as _;`).
+/// - `Self::Item`, `Self::Output`, `Self::Error` and the other associated types of the
+///   implemented trait name the same types in the signature and the body: the companion trait
+///   declares them and its implementation defines them as the block does. An associated type of
+///   a supertrait that the block does not define (`Self::Item` in `impl DoubleEndedIterator`) is
+///   found where a method names it: in its signature, or in its body as `Self::Name::...`.
+/// - `Self` inside another type of a signature (`-> Option<Self>`, `(Self, Self)`,
+///   `&[Block<Self>]`) is written as the self type in the companion trait's declaration, where
+///   `Self` would be unsized and implement nothing. `Self`, `&Self` and `&mut Self` alone keep
+///   their form.
+///
+/// What does not carry over into the companion trait, rustc reports at the user's tokens:
+///
+/// - Return-position `impl Trait` in a method (`fn iter(&self) -> impl Iterator<Item = u8> + '_`):
+///   a trait method cannot return `impl Trait` before Rust 1.75 (E0562), and from 1.75 the
+///   pre-2024 capture rules still differ between the wrapper and the companion trait (E0700).
+///   Keep such a method in a block without the attribute, or return a named type.
+/// - In edition 2015, a trait path of several segments whose first segment is a name imported
+///   in a nested module or block (`use std::fmt; impl fmt::Debug for X`): the `use` that brings
+///   the trait into scope is read from the crate root there. Write the path from the crate root
+///   or from an extern crate (`std::fmt::Debug`), or import the trait itself.
+/// - The signature of a method of an impl whose self type names a lifetime by elision or holds
+///   a trait object (`impl Foo<'_>`, `impl Tr for &S`, `impl dyn Tr`) keeps `Self` inside other
+///   types (`-> Option<Self>`), which the companion trait may refuse: name the lifetime
+///   (`impl<'a> Foo<'a>`).
+/// - An associated type of a supertrait, when the block does not define it and a method names
+///   it only in its body in another form than `Self::Name::...` (`let x: Self::Item`), or when
+///   the implemented trait's path names a lifetime by elision (`impl Add<&V> for V`) or a
+///   parameter of the impl (`impl<T> Tr<T> for S`): write `<Self as Supertrait>::Name`.
+/// - Generic associated types (`type Item<'a> = &'a T;`) are not carried into the companion
+///   trait.
 ///
 /// # On a module
 ///
@@ -486,6 +552,11 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 ///
 /// Run-time detection needs `std`; the generated function names it once, so a `#![no_std]` crate
 /// gets a single error, and can bring `std` in with `extern crate std;`.
+///
+/// Which names a detection macro accepts is taken from the standard library of the Rust that
+/// generated the engine's tables. An older standard library may not know a newer name
+/// (`is_aarch64_feature_detected!("sve2p1")`), and one the macro marks unstable (`"amx-tile"` on
+/// x86) needs its feature gate; rustc reports either at the arm's literal.
 ///
 /// # Safety argument
 ///
