@@ -1,6 +1,6 @@
 //! build.rs as a user meets it: the compiler is looked up as for a host build, and one that
 //! cannot be run ends the build with one message naming what to install and which variable to
-//! set, not a panic.
+//! set, not a panic; so does a compiler that builds for another architecture than the host's.
 
 use std::env;
 use std::path::Path;
@@ -41,8 +41,10 @@ fn unusable_compiler_is_one_message_naming_the_variable_it_came_from() {
     }
 }
 
+#[cfg(unix)]
 #[test]
 fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
+    use std::os::unix::fs::PermissionsExt;
     let host = host_triple();
     // A stand-in compiler that speaks C++17 for another architecture than the host's.
     let other = if host.starts_with("x86_64") {
@@ -57,8 +59,7 @@ fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
         other
     );
     std::fs::write(&cxx, script).unwrap();
-    let mut command = Command::new("chmod");
-    assert!(command.arg("+x").arg(&cxx).status().unwrap().success());
+    std::fs::set_permissions(&cxx, std::fs::Permissions::from_mode(0o755)).unwrap();
 
     let output = cargo_build().env("CXX", &cxx).output().expect("cargo runs");
     let stderr = String::from_utf8_lossy(&output.stderr);
