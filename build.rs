@@ -213,7 +213,12 @@ fn preprocess(command: &mut Command, input: &[u8]) -> std::io::Result<Output> {
         .stderr(Stdio::piped());
     let mut child = command.spawn()?;
     if let Some(mut stdin) = child.stdin.take() {
-        stdin.write_all(input)?;
+        // A compiler that stops reading early (it failed, or needs no input) says why in its
+        // output and status, which are read next.
+        match stdin.write_all(input) {
+            Err(e) if e.kind() != std::io::ErrorKind::BrokenPipe => return Err(e),
+            _ => {}
+        }
     }
     child.wait_with_output()
 }

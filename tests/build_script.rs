@@ -55,7 +55,7 @@ fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
     let dir = Path::new(env!("CARGO_TARGET_TMPDIR"));
     let cxx = dir.join("morvith-cross-g++");
     let script = format!(
-        "#!/bin/sh\nprintf '#define __cplusplus 201703L\\n#define __GNUC__ 12\\n#define {} 1\\n'\n",
+        "#!/bin/sh\ncat >/dev/null\nprintf '#define __cplusplus 201703L\\n#define __GNUC__ 12\\n#define {} 1\\n'\n",
         other
     );
     std::fs::write(&cxx, script).unwrap();
