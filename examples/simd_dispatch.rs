@@ -1,15 +1,27 @@
 //! Runtime dispatch over module copies specialized per target feature.
 //!
-//! `kernel` is written once; `unsafe_target_feature_specialize` makes `kernel_sse2`,
-//! `kernel_avx2` and, on Linux, `kernel_fma`, each compiled with its features enabled.
-//! `dispatch!` makes the safe `dot` that calls the best copy this CPU supports. The program
-//! checks the dispatched result against scalar code, then times every copy the CPU supports.
+//! `kernel` is written once; `unsafe_target_feature_specialize` makes, on Linux, `kernel_fma`,
+//! then `kernel_avx2` and `kernel_sse2`, each compiled with its features enabled, and with
+//! `dispatch(fallback = scalar)` a module `kernel` whose safe `dot` and `name` call the first
+//! copy this CPU supports (`scalar`'s functions otherwise). A lone function gets its chooser from
+//! `dispatch!`. The program checks the dispatched result against scalar code, then times every
+//! copy the CPU supports.
+//!
+//! The copies' bodies are bodies of `unsafe fn`s. With `unsafe_op_in_unsafe_fn` denied, each
+//! unsafe operation in them needs an `unsafe` block, as in a plain function, and those blocks
+//! count as needed on every Rust version (before 1.65, rustc calls them unnecessary otherwise).
+#![deny(unsafe_op_in_unsafe_fn)]
 
 #[cfg(target_arch = "x86_64")]
 mod simd {
     use morvith_derive::{dispatch, unsafe_target_feature, unsafe_target_feature_specialize};
 
-    #[unsafe_target_feature_specialize("sse2", "avx2", conditional("fma", target_os = "linux"))]
+    #[unsafe_target_feature_specialize(
+        conditional("fma", target_os = "linux"),
+        "avx2",
+        "sse2",
+        dispatch(fallback = scalar)
+    )]
     pub mod kernel {
         use std::arch::x86_64::*;
 
@@ -17,14 +29,18 @@ mod simd {
         #[for_target_feature("sse2")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 4;
-            let mut acc = _mm_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm_loadu_ps(a.as_ptr().add(4 * i)) };
-                let y = unsafe { _mm_loadu_ps(b.as_ptr().add(4 * i)) };
-                acc = _mm_add_ps(acc, _mm_mul_ps(x, y));
-            }
             let mut lanes = [0.0f32; 4];
-            unsafe { _mm_storeu_ps(lanes.as_mut_ptr(), acc) };
+            // SAFETY: the loads read whole chunks of four inside both slices; the store writes
+            // `lanes`.
+            unsafe {
+                let mut acc = _mm_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm_loadu_ps(a.as_ptr().add(4 * i));
+                    let y = _mm_loadu_ps(b.as_ptr().add(4 * i));
+                    acc = _mm_add_ps(acc, _mm_mul_ps(x, y));
+                }
+                _mm_storeu_ps(lanes.as_mut_ptr(), acc);
+            }
             lanes.iter().sum::<f32>() + tail(a, b, 4 * chunks)
         }
 
@@ -32,12 +48,16 @@ mod simd {
         #[for_target_feature("avx2")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 8;
-            let mut acc = _mm256_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
-                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(x, y));
-            }
+            // SAFETY: the loads read whole chunks of eight inside both slices.
+            let acc = unsafe {
+                let mut acc = _mm256_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm256_loadu_ps(a.as_ptr().add(8 * i));
+                    let y = _mm256_loadu_ps(b.as_ptr().add(8 * i));
+                    acc = _mm256_add_ps(acc, _mm256_mul_ps(x, y));
+                }
+                acc
+            };
             sum_lanes(acc) + tail(a, b, 8 * chunks)
         }
 
@@ -45,18 +65,23 @@ mod simd {
         #[for_target_feature("fma")]
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
             let chunks = a.len() / 8;
-            let mut acc = _mm256_setzero_ps();
-            for i in 0..chunks {
-                let x = unsafe { _mm256_loadu_ps(a.as_ptr().add(8 * i)) };
-                let y = unsafe { _mm256_loadu_ps(b.as_ptr().add(8 * i)) };
-                acc = _mm256_fmadd_ps(x, y, acc);
-            }
+            // SAFETY: the loads read whole chunks of eight inside both slices.
+            let acc = unsafe {
+                let mut acc = _mm256_setzero_ps();
+                for i in 0..chunks {
+                    let x = _mm256_loadu_ps(a.as_ptr().add(8 * i));
+                    let y = _mm256_loadu_ps(b.as_ptr().add(8 * i));
+                    acc = _mm256_fmadd_ps(x, y, acc);
+                }
+                acc
+            };
             sum_lanes(acc) + tail(a, b, 8 * chunks)
         }
 
         #[for_target_feature("avx2")]
         fn sum_lanes(acc: __m256) -> f32 {
             let mut lanes = [0.0f32; 8];
+            // SAFETY: the store writes `lanes`.
             unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
             lanes.iter().sum()
         }
@@ -64,6 +89,7 @@ mod simd {
         #[for_target_feature("fma")]
         fn sum_lanes(acc: __m256) -> f32 {
             let mut lanes = [0.0f32; 8];
+            // SAFETY: the store writes `lanes`.
             unsafe { _mm256_storeu_ps(lanes.as_mut_ptr(), acc) };
             lanes.iter().sum()
         }
@@ -79,37 +105,15 @@ mod simd {
         }
     }
 
-    // Compiled out on x86_64, where every target enables sse2, so the `"sse2"` arm is taken at
-    // compile time; kept for the pattern every dispatch follows.
-    #[allow(dead_code)]
-    pub fn scalar_dot(a: &[f32], b: &[f32]) -> f32 {
-        a.iter().zip(b).map(|(x, y)| x * y).sum()
-    }
-
-    #[allow(dead_code)]
-    fn scalar_name() -> &'static str {
-        "scalar"
-    }
-
-    dispatch! {
-        /// Dot product of two equally long slices on the best instruction set of this CPU.
+    /// The entry points' last choice; on x86_64 every target enables sse2, so it is never called
+    /// there, only referenced.
+    pub mod scalar {
         pub fn dot(a: &[f32], b: &[f32]) -> f32 {
-            #[cfg(target_os = "linux")]
-            "fma" => kernel_fma::dot,
-            "avx2" => kernel_avx2::dot,
-            "sse2" => kernel_sse2::dot,
-            _ => scalar_dot,
+            a.iter().zip(b).map(|(x, y)| x * y).sum()
         }
-    }
 
-    dispatch! {
-        /// The copy `dot` calls on this CPU.
-        pub fn chosen() -> &'static str {
-            #[cfg(target_os = "linux")]
-            "fma" => kernel_fma::name,
-            "avx2" => kernel_avx2::name,
-            "sse2" => kernel_sse2::name,
-            _ => scalar_name,
+        pub fn name() -> &'static str {
+            "scalar"
         }
     }
 
@@ -147,18 +151,18 @@ fn main() {
     let reference: f64 = a.iter().zip(&b).map(|(x, y)| *x as f64 * *y as f64).sum();
     let close = |result: f64| ((result - reference) / reference).abs() < 1e-3;
 
-    let dispatched = simd::dot(&a, &b) as f64;
+    let dispatched = simd::kernel::dot(&a, &b) as f64;
     println!(
-        "dispatch! calls {}: {}",
-        simd::chosen(),
+        "kernel::dot calls {}: {}",
+        simd::kernel::name(),
         if close(dispatched) { "ok" } else { "WRONG" }
     );
     let mut failed = !close(dispatched);
 
     type Kernel = fn(&[f32], &[f32]) -> f32;
     let mut variants: Vec<(&str, bool, Kernel)> = vec![
-        ("scalar", true, simd::scalar_dot),
-        ("dispatch", true, simd::dot),
+        ("scalar", true, simd::scalar::dot),
+        ("dispatch", true, simd::kernel::dot),
         (
             "sse2",
             is_x86_feature_detected!("sse2"),

@@ -1,7 +1,8 @@
 // Arbitrary text through the macros, as rustc would hand them over: every item of the text, and
 // the text as the item of each macro, of a specialized module and of an impl block, as the
 // arguments of each attribute, and as the input and the arms of `dispatch!` (with the check of its
-// arms against the file's copies). Every expansion must keep the promises the bridge relies on:
+// arms against the file's copies; a `dispatch!` call among the items or in an impl block gets
+// its own input). Every expansion must keep the promises the bridge relies on:
 // identifiers it can make, punctuation it knows, balanced groups, spans and copies of real input
 // tokens, and output that lexes again. A deep read of the text prints back to the same tokens.
 #include <cstddef>
@@ -112,7 +113,17 @@ void expand_items(const LexedSource& input, TokenBuffer& buffer, const Stream& i
     stream.tokens.insert(stream.tokens.end(), item.rest.begin(), item.rest.end());
     check_output(input, unsafe_target_feature(buffer, plain_args, stream));
     check_output(input, unsafe_target_feature_specialize(buffer, specialize_args, stream));
-    check_output(input, dispatch(buffer, stream));
+    // A `dispatch!` call gets its input as rustc hands it over; any other item is tried as one.
+    std::optional<Stream> call = find_dispatch(buffer, item.rest);
+    check_output(input, dispatch(buffer, call ? *call : stream));
+    if (const ImplBlock* block = item.impl()) {
+      for (const ImplItem& member : block->items) {
+        if (member.fn) continue;
+        if (std::optional<Stream> in_impl = find_dispatch(buffer, member.rest)) {
+          check_output(input, dispatch(buffer, *in_impl));
+        }
+      }
+    }
     check_dispatch_arms(buffer, item.rest, {named_copy("k", {"sse2"}), named_copy("k", {"avx2"})});
   }
 }

@@ -3,9 +3,13 @@
 
   manifest CARGO_TOML [MORVITH_ROOT]   drop dev-dependencies Debian cannot serve; add the
                                        morvith_derive dependency; print dropped names, edition
-  annotate EXPAND CRATE ATTR REPORT    put ATTR on every item the engine accepts
+  annotate EXPAND CRATE ATTR REPORT [SKIPS NAME]
+                                       put ATTR on every item the engine accepts, but the
+                                       blocks SKIPS lists for crate NAME (README known limits)
   extern-crate EXPAND CRATE            2015 edition: `extern crate morvith_derive;` in the root
   tests LOG                            passed/failed/ignored counts and failed test names
+  compare PLAIN_LOG MACROS_LOG         the tests that pass without the macros and not with them
+  test-targets CRATE                   the crate's integration test targets, one a line
   summary REPORT                       what was annotated and what the engine refused
 """
 import json
@@ -219,16 +223,43 @@ def shifted(annotated, at, delta):
     return {move(s): (k, n, move(e)) for s, (k, n, e) in annotated.items()}
 
 
-def annotate_file(expand, path, attr):
+def read_skips(path, crate):
+    """The blocks left unannotated for `crate` as a README known limit: {file: [(head, why)]}.
+    A line of SKIPS is `CRATE | FILE | HEAD | WHY`: HEAD is the start of the block's first line
+    as written, leading spaces left out."""
+    skips = {}
+    for line in open(path, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        name, file, head, why = [x.strip() for x in line.split("|", 3)]
+        if name == crate:
+            skips.setdefault(file, []).append((head, why))
+    return skips
+
+
+def annotate_file(expand, path, attr, skips=()):
     """Annotates every item the engine accepts: first the file's top-level functions, impl
     blocks and modules; where the engine refuses an annotation, it comes off, and a refused
-    module has its own items annotated instead. Returns (kinds annotated, refusals)."""
+    module has its own items annotated instead; the blocks of `skips` ([(head, why)]) are left
+    as written. Returns (kinds annotated, refusals, skip heads matched)."""
     mark = attr + " "
     found, err = list_items(expand, path)
     if found is None:
-        return None, err
+        return None, err, set()
     lines = open(path, encoding="utf-8").read().split("\n")
     refused = []
+    matched = set()
+
+    def skipped(s, k, n):
+        first = lines[s[0] - 1][s[1] - 1:]
+        for head, why in skips:
+            if first.startswith(head):
+                matched.add(head)
+                refused.append({"line": s[0], "col": s[1], "item": k + " " + n,
+                                "message": "known limit: " + why + ", not annotated"})
+                return True
+        return False
 
     def select(items):
         """The items to annotate. An impl block with a method returning `impl Trait` is left
@@ -237,7 +268,7 @@ def annotate_file(expand, path, attr):
         limits = impl_trait_returns(tokens)
         out = []
         for s, e, k, n in items:
-            if k not in ANNOTATED_KINDS:
+            if k not in ANNOTATED_KINDS or skipped(s, k, n):
                 continue
             if not any(s <= at <= e for at in limits):
                 out.append((s, e, k, n))
@@ -299,21 +330,27 @@ def annotate_file(expand, path, attr):
     kinds = {}
     for k, _, _ in annotated.values():
         kinds[k] = kinds.get(k, 0) + 1
-    return kinds, refused
+    return kinds, refused, matched
 
 
-def annotate(expand, crate, attr, report):
+def annotate(expand, crate, attr, report, skips_path=None, name=None):
     root = lib_root(crate)
+    skips = read_skips(skips_path, name) if skips_path else {}
+    unmatched = {(f, h) for f, entries in skips.items() for h, _ in entries}
     with open(report, "w") as out:
         for path in source_files(crate):
             rel = os.path.relpath(path, crate)
-            kinds, refused = annotate_file(expand, path, attr)
+            kinds, refused, matched = annotate_file(expand, path, attr, skips.get(rel, ()))
+            unmatched -= {(rel, h) for h in matched}
             if kinds is None:
                 row = {"file": rel, "unreadable": refused}
             else:
                 row = {"file": rel, "annotated": kinds, "refused": refused,
                        "root": os.path.abspath(path) == os.path.abspath(root)}
             out.write(json.dumps(row) + "\n")
+    # A skip that names no block would hide nothing and let the list go stale.
+    for f, h in sorted(unmatched):
+        sys.exit("%s: no block of %s starts with `%s`" % (skips_path, f, h))
 
 
 def add_extern_crate(expand, crate):
@@ -325,6 +362,39 @@ def add_extern_crate(expand, crate):
     else:
         lines.append("extern crate morvith_derive;")
     open(root, "w", encoding="utf-8").write("\n".join(lines))
+
+
+def test_results(log):
+    """{(test binary, test name): "ok" | "FAILED" | "ignored"} from a `cargo test` log."""
+    results, binary = {}, "?"
+    for line in open(log, encoding="utf-8", errors="replace"):
+        m = re.match(r"\s*Running (?:unittests )?(\S+)", line)
+        if m:
+            binary = m.group(1)
+        m = re.match(r"test (\S+) \.\.\. (ok|FAILED|ignored)", line)
+        if m:
+            results[(binary, m.group(1))] = m.group(2)
+    return results
+
+
+def compare(plain_log, macros_log):
+    """Prints the tests that pass without the macros but fail or are missing with them, one a
+    line; exits non-zero when there is one."""
+    plain, macros = test_results(plain_log), test_results(macros_log)
+    lost = sorted("%s %s (%s)" % (b, t, macros.get((b, t), "missing"))
+                  for (b, t), r in plain.items() if r == "ok" and macros.get((b, t)) != "ok")
+    for line in lost:
+        print(line)
+    sys.exit(1 if lost else 0)
+
+
+def test_targets(crate):
+    r = subprocess.run(["cargo", "metadata", "--offline", "--no-deps", "--format-version", "1"],
+                       cwd=crate, capture_output=True, text=True, check=True)
+    for package in json.loads(r.stdout)["packages"]:
+        for target in package["targets"]:
+            if "test" in target["kind"]:
+                print(target["name"])
 
 
 def test_counts(log):
@@ -376,6 +446,10 @@ def main(argv):
         annotate(*args)
     elif cmd == "extern-crate":
         add_extern_crate(*args)
+    elif cmd == "compare":
+        compare(*args)
+    elif cmd == "test-targets":
+        test_targets(*args)
     elif cmd == "tests":
         test_counts(*args)
     elif cmd == "summary":

@@ -400,23 +400,109 @@ extern "C" fn load_group(
     }
 }
 
+/// A token of `::core::compile_error!` before the message's brace group.
+#[derive(Clone, Copy)]
+enum ErrorToken {
+    Punct(char, Spacing),
+    Ident(&'static str),
+}
+
+/// The head of every error, the same tokens the engine writes for its own errors
+/// (engine/support/error.cpp; the test below holds the two together).
+const COMPILE_ERROR_HEAD: [ErrorToken; 7] = [
+    ErrorToken::Punct(':', Spacing::Joint),
+    ErrorToken::Punct(':', Spacing::Alone),
+    ErrorToken::Ident("core"),
+    ErrorToken::Punct(':', Spacing::Joint),
+    ErrorToken::Punct(':', Spacing::Alone),
+    ErrorToken::Ident("compile_error"),
+    ErrorToken::Punct('!', Spacing::Alone),
+];
+
 /// `::core::compile_error!{"message"}` at the call site.
 fn compile_error(message: &str) -> TokenStream {
     let span = Span::call_site();
-    let punct = |ch, spacing| TokenTree::from(Punct::new(ch, spacing));
-    let tokens = vec![
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        Ident::new("core", span).into(),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        Ident::new("compile_error", span).into(),
-        punct('!', Spacing::Alone),
-        Group::new(
-            Delimiter::Brace,
-            TokenTree::from(Literal::string(message)).into(),
-        )
-        .into(),
-    ];
+    let mut tokens: Vec<TokenTree> = Vec::with_capacity(COMPILE_ERROR_HEAD.len() + 1);
+    for token in COMPILE_ERROR_HEAD {
+        tokens.push(match token {
+            ErrorToken::Punct(ch, spacing) => Punct::new(ch, spacing).into(),
+            ErrorToken::Ident(name) => Ident::new(name, span).into(),
+        });
+    }
+    let literal = TokenTree::from(Literal::string(message));
+    tokens.push(Group::new(Delimiter::Brace, literal.into()).into());
     tokens.into_iter().collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// The records of an output as text, spans left out.
+    #[derive(Default)]
+    struct Records(Vec<String>);
+
+    impl wire::Build for Records {
+        fn ident(&mut self, _: u32, name: &str, _: bool) -> bool {
+            self.0.push(format!("ident {}", name));
+            true
+        }
+        fn punct(&mut self, _: u32, ch: char, joint: bool) -> bool {
+            self.0.push(format!("punct {} joint={}", ch, joint));
+            true
+        }
+        fn string(&mut self, _: u32, _: &str) -> bool {
+            self.0.push("string".to_string());
+            true
+        }
+        fn open(&mut self, _: u32, delim: Delim) -> bool {
+            self.0.push(format!("open {:?}", delim));
+            true
+        }
+        fn close(&mut self) {
+            self.0.push("close".to_string());
+        }
+        fn copy(&mut self, id: u32) -> bool {
+            self.0.push(format!("copy {}", id));
+            true
+        }
+    }
+
+    /// The engine's own error (an attribute on no item) has the bridge's form.
+    #[test]
+    fn engine_errors_take_the_bridges_form() {
+        let empty = RecordWriter::default();
+        let mut out = EngineBuffer(MvBuffer {
+            ptr: ptr::null_mut(),
+            len: 0,
+        });
+        // SAFETY: both slices outlive the call; a null context makes every group load fail,
+        // and no group is asked for.
+        let status = unsafe {
+            morvith_expand(
+                wire::MACRO_UNSAFE_TARGET_FEATURE,
+                slice(empty.bytes()),
+                slice(empty.bytes()),
+                load_group,
+                ptr::null_mut(),
+                &mut out.0,
+            )
+        };
+        assert_eq!(status, 0);
+        let mut engine = Records::default();
+        wire::read_output(out.bytes(), &mut engine).unwrap();
+        let mut bridge = Records::default();
+        for token in COMPILE_ERROR_HEAD {
+            let _ = match token {
+                ErrorToken::Punct(ch, spacing) => {
+                    wire::Build::punct(&mut bridge, 0, ch, spacing == Spacing::Joint)
+                }
+                ErrorToken::Ident(name) => wire::Build::ident(&mut bridge, 0, name, false),
+            };
+        }
+        bridge
+            .0
+            .extend(["open Brace", "string", "close"].map(String::from));
+        assert_eq!(engine.0, bridge.0);
+    }
 }

@@ -1,8 +1,10 @@
 //! build.rs as a user meets it: the compiler is looked up as for a host build, and one that
 //! cannot be run ends the build with one message naming what to install and which variable to
 //! set, not a panic; so does a compiler that builds for another architecture than the host's.
+//! The x86-64 levels are what rustc answers, and none when it cannot.
 
 use std::env;
+use std::fs;
 use std::path::Path;
 use std::process::Command;
 
@@ -58,8 +60,8 @@ fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
         "#!/bin/sh\ncat >/dev/null\nprintf '#define __cplusplus 201703L\\n#define __GNUC__ 12\\n#define {} 1\\n'\n",
         other
     );
-    std::fs::write(&cxx, script).unwrap();
-    std::fs::set_permissions(&cxx, std::fs::Permissions::from_mode(0o755)).unwrap();
+    fs::write(&cxx, script).unwrap();
+    fs::set_permissions(&cxx, fs::Permissions::from_mode(0o755)).unwrap();
 
     let output = cargo_build().env("CXX", &cxx).output().expect("cargo runs");
     let stderr = String::from_utf8_lossy(&output.stderr);
@@ -75,12 +77,63 @@ fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
     assert!(!stderr.contains(".cpp"), "sources compiled:\n{}", stderr);
 }
 
+/// A rustc that cannot say what `-C target-cpu=x86-64-vN` enables gives the engine no level, so
+/// that a level is an unknown name rather than a wrong list. The header is written before the C++
+/// compiler is looked for, so a missing one ends the build early.
+#[cfg(unix)]
+#[test]
+fn levels_rustc_cannot_name_are_left_out() {
+    use std::os::unix::fs::PermissionsExt;
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("levels");
+    fs::create_dir_all(&dir).expect("a scratch folder");
+    let rustc = option_env!("MORVITH_RUSTC").unwrap_or("rustc");
+    let fake = dir.join("rustc-without-levels");
+    fs::write(
+        &fake,
+        format!(
+            "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in target-cpu=*) exit 1;; esac; done\n\
+             exec '{}' \"$@\"\n",
+            rustc
+        ),
+    )
+    .expect("the stand-in is written");
+    fs::set_permissions(&fake, fs::Permissions::from_mode(0o755)).expect("it can be run");
+
+    let target = dir.join("target");
+    let output = cargo_build_into(&target)
+        .env("RUSTC", &fake)
+        .env("CXX", "morvith-missing-levels")
+        .output()
+        .expect("cargo runs");
+    assert!(!output.status.success(), "built with a missing compiler");
+    let mut headers = Vec::new();
+    for entry in fs::read_dir(target.join("debug").join("build")).expect("build folders") {
+        let header = entry
+            .expect("an entry")
+            .path()
+            .join("out/generated/x86_levels.inc");
+        if header.exists() {
+            headers.push(fs::read_to_string(header).expect("the header reads"));
+        }
+    }
+    assert_eq!(headers.len(), 1, "{:?}", headers);
+    assert!(
+        !headers[0].contains('{'),
+        "a level without rustc's answer:\n{}",
+        headers[0]
+    );
+}
+
 /// `cargo build` of this package into a private target folder, with every compiler variable
 /// cleared.
 fn cargo_build() -> Command {
+    cargo_build_into(&Path::new(env!("CARGO_TARGET_TMPDIR")).join("build-script"))
+}
+
+/// The same into `target`.
+fn cargo_build_into(target: &Path) -> Command {
     let cargo = env::var("CARGO").unwrap_or_else(|_| "cargo".to_string());
     let manifest = Path::new(env!("CARGO_MANIFEST_DIR")).join("Cargo.toml");
-    let target = Path::new(env!("CARGO_TARGET_TMPDIR")).join("build-script");
     let mut command = Command::new(cargo);
     command
         .args(["build", "--offline", "--quiet", "--manifest-path"])

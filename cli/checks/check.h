@@ -23,8 +23,10 @@ struct SpecializedModule {
   AttributeUse use;
   // The arguments, or none when they do not read (the expansion reports that as an error).
   std::optional<SpecializeArgs> args;
-  // The features of each copy whose literal reads, in argument order.
+  // The features of each copy whose literal reads, in argument order, as written.
   std::vector<FeatureList> copies;
+  // The same with levels expanded: what each copy is made for, and its items kept by.
+  std::vector<FeatureList> copy_features;
 };
 
 // An item or an impl block's item, with where it stands.

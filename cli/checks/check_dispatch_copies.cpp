@@ -1,5 +1,5 @@
 // An arm of `dispatch!` whose path names a copy of a specialized module of the file must check
-// exactly that copy's features: the copy is only safe to call where the CPU has them.
+// every feature of that copy: the copy is only safe to call where the CPU has them.
 #include "checks/check.h"
 #include "checks/copy_check.h"
 

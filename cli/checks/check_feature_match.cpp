@@ -43,12 +43,13 @@ void run(CheckContext& context) {
       return std::all_of(named.begin(), named.end(),
                          [&](const Named& n) { return has(copy, n.name); });
     };
-    if (std::any_of(parent->copies.begin(), parent->copies.end(), kept_in)) continue;
+    const std::vector<FeatureList>& made_for = parent->copy_features;
+    if (std::any_of(made_for.begin(), made_for.end(), kept_in)) continue;
 
     const std::string module = quoted(parent->module->mod()->name.name());
     const std::string copies = " (its copies: " + copies_text(parent->copies) + ")";
     auto in_no_copy = [&](const Named& n) {
-      return std::none_of(parent->copies.begin(), parent->copies.end(),
+      return std::none_of(made_for.begin(), made_for.end(),
                           [&](const FeatureList& copy) { return has(copy, n.name); });
     };
     auto lone = std::find_if(named.begin(), named.end(), in_no_copy);

@@ -1,7 +1,9 @@
 // The check behind `morvith-expand --check` for `dispatch!`: an arm that calls into a copy of a
-// specialized module of the same file must check exactly the features that copy was made for,
-// since the copy is only safe to call on a CPU that has them (`"avx2" => kernel_sse2::dot` is a
-// typo rustc cannot see; `_ => kernel_avx2::dot` calls AVX2 code with no check at all).
+// specialized module of the same file must check every feature that copy was made for, itself or
+// through a feature that implies it, since the copy is only safe to call on a CPU that has them
+// (`_ => kernel_avx2::dot` calls AVX2 code with no check at all; an arm checking more, such as
+// `"avx2,fma" => kernel_avx2::dot`, is sound). `dispatch!` itself refuses a path whose module name
+// reads as a copy for features the arm does not check; this check knows the file's copies by name.
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@ namespace morvith {
 struct NamedCopy {
   std::string name;
   std::string module;
-  FeatureList features;  // sorted, without repeats
+  FeatureList features;  // sorted, without repeats, levels expanded
 };
 
 NamedCopy named_copy(std::string_view module, const FeatureList& features);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "checks/check.h"
+#include "features/levels.h"
 #include "syntax/literal.h"
 #include "syntax/token.h"
 
@@ -23,6 +24,7 @@ void read_copies(TokenBuffer& buffer, SpecializedModule& m) {
   for (const SpecializeArg& arg : parsed->args) {
     if (std::optional<std::string> text = string_value(arg.lit())) {
       m.copies.push_back(feature_list(*text));
+      m.copy_features.push_back(expand_levels(m.copies.back()));
     }
   }
   m.args = std::move(parsed).value();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "source/string_quote.h"
 #include "syntax/escape.h"
 #include "syntax/unicode_ident.h"
 
@@ -37,46 +38,6 @@ std::string hex(uint32_t v) {
     out.insert(out.begin(), kDigits[v % 16]);
     v /= 16;
   } while (v != 0);
-  return out;
-}
-
-// The literal rustc makes of a doc comment's text: each char as `char::escape_debug` writes it.
-std::string doc_literal(std::string_view data) {
-  std::string out = "\"";
-  size_t pos = 0;
-  char32_t c;
-  while (decode_utf8(data, pos, c)) {
-    switch (c) {
-      case '\0':
-        out += "\\0";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      default:
-        if (needs_unicode_escape(c)) {
-          out += "\\u{" + hex(c) + "}";
-        } else {
-          append_utf8(out, c);
-        }
-    }
-  }
-  out += '"';
   return out;
 }
 
@@ -417,7 +378,7 @@ void Lexer::emit_doc(LineCol where, bool inner, std::string_view data) {
   add_punct('=', Spacing::Alone, where);
   Token lit;
   lit.kind = TokenKind::Literal;
-  lit.text = out_.arena_.save(doc_literal(data));
+  lit.text = out_.arena_.save(quote_string(data));
   add(lit, where);
   close_group(where);
 }

@@ -4,59 +4,13 @@
 #include <iterator>
 #include <optional>
 
+#include "source/string_quote.h"
 #include "syntax/literal.h"
 #include "syntax/unicode_ident.h"
 
 namespace morvith::syntax {
 
 namespace {
-
-// A string literal (with quotes) whose value is `value`.
-std::string quote_string_literal(std::string_view value) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  size_t pos = 0;
-  while (pos < value.size()) {
-    size_t start = pos;
-    char32_t c;
-    if (!decode_utf8(value, pos, c)) {  // not UTF-8: keep the byte as a replacement char
-      ++pos;
-      out += "\\u{fffd}";
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (needs_unicode_escape(c)) {
-          std::string digits;
-          for (char32_t v = c; v != 0 || digits.empty(); v /= 16)
-            digits.insert(digits.begin(), kHex[v % 16]);
-          out += "\\u{" + digits + "}";
-        } else {
-          out.append(value.substr(start, pos - start));
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 // One printable piece of an output stream: a leaf token or a delimiter.
 struct Leaf {
@@ -146,7 +100,7 @@ void for_each_leaf(const OutStream& out, const LexedSource* input, Fn fn) {
         break;
       case OutToken::Kind::StringLit:
         leaf.kind = Leaf::Kind::Literal;
-        leaf.text = quote_string_literal(r.text);
+        leaf.text = quote_string(r.text);
         leaf.value = std::string(r.text);
         break;
       case OutToken::Kind::Open:
@@ -229,22 +183,28 @@ std::optional<std::string> doc_comment(bool inner, const std::string& value) {
     if (!inner && value.compare(0, 1, "/") == 0) return std::nullopt;  // `////` is no doc
     return (inner ? "//!" : "///") + value;
   }
-  // Block comments nest, and `/***` is no doc comment.
+  // Block comments nest (a `/` at the end would open one with the closing `*/`), `/***` is no doc
+  // comment and `/**/` an empty plain one.
   if (value.find("*/") != std::string::npos || value.find("/*") != std::string::npos ||
-      (!inner && value.compare(0, 1, "*") == 0)) {
+      value.back() == '/' ||
+      (!inner && (value.compare(0, 1, "*") == 0 || value.compare(0, 1, "/") == 0))) {
     return std::nullopt;
   }
   return (inner ? "/*!" : "/**") + value + "*/";
 }
 
-// The value of a string literal leaf without a suffix.
-std::optional<std::string> string_leaf_value(const Leaf& l) {
+// The value of a string literal leaf written as the lexer writes a doc comment's literal: another
+// spelling of the same value (`r"x"`, a raw line break) would come back changed from a comment.
+std::optional<std::string> doc_literal_value(const Leaf& l) {
   if (l.kind != Leaf::Kind::Literal) return std::nullopt;
-  if (l.value) return l.value;
-  if (!l.token || l.text.empty() || (l.text.back() != '"' && l.text.back() != '#')) {
-    return std::nullopt;
-  }
-  return string_value(*l.token);
+  std::optional<std::string> value = l.value;
+  if (!value && l.token && !l.text.empty() && l.text.back() == '"') value = string_value(*l.token);
+  if (!value || quote_string(*value) != l.text) return std::nullopt;
+  return value;
+}
+
+bool is_alone_punct(const Leaf& l, char c) {
+  return is_punct(l, c) && l.spacing == Spacing::Alone;
 }
 
 // The leaves with every doc attribute that can be a comment replaced by one Comment leaf.
@@ -254,12 +214,15 @@ std::vector<Leaf> with_doc_comments(std::vector<Leaf> leaves) {
   size_t i = 0;
   while (i < leaves.size()) {
     // `#` `!`? `[` `doc` `=` LITERAL `]`
-    const bool inner = i + 1 < leaves.size() && is_punct(leaves[i + 1], '!');
+    // A comment reads back as these tokens with every punctuation alone, and a joint character
+    // before it would lose its spacing (or merge: `/` and `///x` make a plain comment).
+    const bool inner = i + 1 < leaves.size() && is_alone_punct(leaves[i + 1], '!');
     const size_t b = i + (inner ? 2 : 1);
-    if (is_punct(leaves[i], '#') && b + 4 < leaves.size() &&
-        is_open(leaves[b], Delimiter::Bracket) && is_word(leaves[b + 1], "doc") &&
-        is_punct(leaves[b + 2], '=') && is_close(leaves[b + 4], Delimiter::Bracket)) {
-      std::optional<std::string> value = string_leaf_value(leaves[b + 3]);
+    if (is_alone_punct(leaves[i], '#') && (out.empty() || !is_joint(out.back())) &&
+        b + 4 < leaves.size() && is_open(leaves[b], Delimiter::Bracket) &&
+        is_word(leaves[b + 1], "doc") && is_alone_punct(leaves[b + 2], '=') &&
+        is_close(leaves[b + 4], Delimiter::Bracket)) {
+      std::optional<std::string> value = doc_literal_value(leaves[b + 3]);
       std::optional<std::string> comment = value ? doc_comment(inner, *value) : std::nullopt;
       if (comment) {
         Leaf leaf;

@@ -63,18 +63,4 @@ std::optional<Stream> find_dispatch(TokenBuffer& buffer, const Tokens& rest) {
   return Stream{buffer.contents(rest[bang + 1]).tokens, kCallSite};
 }
 
-std::vector<CompileErrorReport> find_compile_errors(const OutStream& out) {
-  // `: : core : : compile_error ! { "message" }`: the `!` at i, the literal at i + 2.
-  std::vector<CompileErrorReport> errors;
-  const std::vector<OutToken>& r = out.records;
-  for (size_t i = 6; i + 3 < r.size(); ++i) {
-    if (r[i].kind == OutToken::Kind::Punct && r[i].ch == '!' &&
-        r[i - 1].kind == OutToken::Kind::Ident && r[i - 1].text == "compile_error" &&
-        r[i + 1].kind == OutToken::Kind::Open && r[i + 2].kind == OutToken::Kind::StringLit) {
-      errors.push_back(CompileErrorReport{std::string(r[i + 2].text), r[i - 6].span});
-    }
-  }
-  return errors;
-}
-
 }  // namespace morvith

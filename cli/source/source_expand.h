@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error.h"  // find_compile_errors, for the callers of expand_use
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -38,12 +39,5 @@ syntax::OutStream expand_use(syntax::TokenBuffer& buffer, const AttributeUse& us
 // rustc hands it to the macro.
 std::optional<syntax::Stream> find_dispatch(syntax::TokenBuffer& buffer,
                                             const syntax::Tokens& rest);
-
-// The compile-error invocations in an output stream (at any depth of built groups).
-struct CompileErrorReport {
-  std::string message;
-  syntax::SpanId start = syntax::kCallSite;
-};
-std::vector<CompileErrorReport> find_compile_errors(const syntax::OutStream& out);
 
 }  // namespace morvith

@@ -13,6 +13,15 @@ using namespace syntax;
 
 namespace {
 
+// The inner function's name, from the name without `r#` (`r#match` gives `_impl_match`) and
+// without its leading underscores (`_set1` gives `_impl_set1`, where `_impl__set1` would trip
+// `non_snake_case` at the user's identifier). It lives inside its wrapper, so it cannot collide.
+std::string inner_name(const Token& name) {
+  std::string_view text = name.name();
+  size_t start = text.find_first_not_of('_');
+  return "_impl_" + std::string(start == std::string_view::npos ? "" : text.substr(start));
+}
+
 SyntaxError unsupported_at(const Token& t) {
   return SyntaxError::at(t.span(), kUnsupported);
 }
@@ -71,11 +80,12 @@ void inner_signature(Quote& q, const Signature& sig, std::string_view inner,
   print_where_clause(q, sig.generics);
 }
 
-// The companion trait's `unsafe fn $inner $generics ($outer_args) $output $where`, its types
-// meaning what they mean in the impl block.
+// The companion trait's `unsafe fn $inner $generics ($outer_args) $output $where`, its types,
+// bounds and predicates meaning what they mean in the impl block.
 void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
                         const ArgumentLists& args, const ImplMeaning& meaning) {
-  inner_head(q, sig, inner);
+  q.tokens("unsafe fn").ident(inner, sig.name.span());
+  meaning.print_declared_generics(q, sig.generics, sig.name);
   bool as_written = args.outer_group != nullptr;
   for (const OuterArgument& arg : args.outer) {
     as_written = as_written && (!arg.ty || meaning.declares_as_written(*arg.ty));
@@ -90,7 +100,7 @@ void declared_signature(Quote& q, const Signature& sig, std::string_view inner,
     q.close(Delimiter::Parenthesis);
   }
   meaning.print_declared_output(q, sig.output, sig.name);
-  print_where_clause(q, sig.generics);
+  meaning.print_declared_where_clause(q, sig.generics, sig.name);
 }
 
 void free_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
@@ -122,15 +132,15 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   for (const Attribute* attr : sorted.kept_outer) print(q, *attr);
   outer_signature(q, in.fn, args);
   q.open(Delimiter::Brace, in.fn.body.span());
-  impl.meaning.print_trait_import(q);
-  impl.meaning.print_type_aliases(q, sig.name);
+  impl.meaning.scope().print_import(q);
+  impl.meaning.types().print_type_aliases(q, in.fn);
 
   // The companion trait, declared with the impl block's generics.
   q.tokens("#[allow(non_camel_case_types)] trait").ident(trait_name, name_span);
   print_generics_declaration(q, impl.generics);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_declarations(q);
+  impl.meaning.types().print_type_declarations(q, in.fn);
   declared_signature(q, sig, inner, args, impl.meaning);
   q.tokens(";");
   q.close(Delimiter::Brace);
@@ -144,7 +154,7 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   print(q, impl.self_ty);
   print_where_clause(q, impl.generics);
   q.open(Delimiter::Brace);
-  impl.meaning.print_type_definitions(q, sig.name);
+  impl.meaning.types().print_type_definitions(q, in.fn);
   feature_attribute(q, feature);
   inline_hint(q, sorted);
   inner_signature(q, sig, inner, args);
@@ -161,20 +171,11 @@ void impl_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in,
   q.close(Delimiter::Brace);
 }
 
-// An `unsafe fn` as written, with the feature attribute in front. rustc refuses
-// `#[inline(always)]` beside `#[target_feature]`, so it becomes `#[inline]` on the spans of the
-// user's attribute.
+// An `unsafe fn` as written, with the feature attribute in front and `inline(always)`, which
+// rustc refuses beside it, written `inline`.
 void passthrough_form(Quote& q, const FeatureLiteral& feature, const FunctionInput& in) {
   feature_attribute(q, feature);
-  for (const Attribute& attr : in.attrs) {
-    if (is_inline_always(attr)) {
-      q.copy(attr.pound).open(Delimiter::Bracket, attr.bracket.span());
-      print(q, attr.path.tokens);
-      q.close(Delimiter::Bracket);
-    } else {
-      print(q, attr);
-    }
-  }
+  for (const Attribute& attr : in.attrs) print_for_target_feature(q, attr);
   print(q, in.rest);
 }
 
@@ -193,8 +194,7 @@ OutStream process_function(const FeatureLiteral& feature, const FunctionInput& i
 
   auto fail = [&](const SyntaxError& e) { return compile_error(e); };
   if (Status s = check_signature(sig); !s.ok()) return fail(s.error());
-  // The derived names come from the name without `r#`: `r#match` gives `_impl_match`.
-  std::string_view inner = out.save("_impl_" + std::string(sig.name.name()));
+  std::string_view inner = out.save(inner_name(sig.name));
   Result<ArgumentLists> args = walk_arguments(sig, impl.has_value());
   if (!args.ok()) return fail(args.error());
   Result<SortedAttributes> sorted = sort_attributes(in.attrs, in.fn.inner_attrs);

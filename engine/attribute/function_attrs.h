@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "syntax/ast.h"
+#include "syntax/output.h"
 #include "syntax/result.h"
 
 namespace morvith {
@@ -21,6 +22,12 @@ struct SortedAttributes {
 
 // `#[inline(always)]`: list shape, path `inline`, the group holding exactly `always`.
 bool is_inline_always(const syntax::Attribute& attr);
+
+// Prints `attr` for an `unsafe fn` that gains `#[target_feature]`, beside which rustc refuses
+// `inline(always)`: `#[inline(always)]`, and an `inline(always)` among the attributes of a
+// `cfg_attr` (nested ones included), become `inline` on the spans of the user's tokens. Every
+// other attribute, and everything else in a `cfg_attr`, prints as written.
+void print_for_target_feature(syntax::Quote& q, const syntax::Attribute& attr);
 
 // Sorts the outer attributes, then the body's inner ones, in order; the first attribute outside
 // the accepted forms is refused at its `#`.

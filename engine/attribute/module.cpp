@@ -29,24 +29,25 @@ Result<std::string> feature_name(const Attribute& attr) {
   return std::move(*value);
 }
 
-namespace {
-
-// Applies the item's `for_target_feature` attributes: removes those naming a listed feature, and
-// answers false (leave the item out) at the first that names another one. The other attributes
-// move down over the removed ones in one pass, so many of them cost linear time.
-Result<bool> keep_for_features(Item& item, const FeatureList& features) {
-  std::vector<Attribute>& attrs = item.attrs;
-  size_t kept = 0;
-  for (size_t i = 0; i < attrs.size(); ++i) {
-    if (!is_for_target_feature(attrs[i])) {
-      if (kept != i) attrs[kept] = std::move(attrs[i]);
-      ++kept;
-      continue;
-    }
-    MV_TRY_ASSIGN(name, feature_name(attrs[i]));
+Result<bool> kept_for_features(const std::vector<Attribute>& attrs, const FeatureList& features) {
+  for (const Attribute& attr : attrs) {
+    if (!is_for_target_feature(attr)) continue;
+    MV_TRY_ASSIGN(name, feature_name(attr));
     if (std::find(features.begin(), features.end(), name) == features.end()) return false;
   }
-  attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(kept), attrs.end());
+  return true;
+}
+
+namespace {
+
+// Applies the item's `for_target_feature` attributes: answers false (leave the item out) when one
+// names another feature, else removes them. The other attributes move down over the removed ones
+// in one pass, so many of them cost linear time.
+Result<bool> keep_for_features(Item& item, const FeatureList& features) {
+  MV_TRY_ASSIGN(keep, kept_for_features(item.attrs, features));
+  if (!keep) return false;
+  std::vector<Attribute>& attrs = item.attrs;
+  attrs.erase(std::remove_if(attrs.begin(), attrs.end(), is_for_target_feature), attrs.end());
   return true;
 }
 

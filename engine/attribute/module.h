@@ -29,6 +29,11 @@ bool is_for_target_feature(const syntax::Attribute& attr);
 // The feature name such an attribute holds: exactly one string literal.
 syntax::Result<std::string> feature_name(const syntax::Attribute& attr);
 
+// Whether a copy made for `features` keeps an item with these outer attributes: every
+// `for_target_feature` among them names one of the features.
+syntax::Result<bool> kept_for_features(const std::vector<syntax::Attribute>& attrs,
+                                       const FeatureList& features);
+
 syntax::OutStream process_mod(const FeatureLiteral& feature, const syntax::Item& module,
                               const FeatureList* features, const ModuleCopy* copy);
 

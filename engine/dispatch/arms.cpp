@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "features/levels.h"
 #include "features/target_features.h"
 #include "syntax/cursor.h"
 #include "syntax/literal.h"
@@ -16,10 +17,6 @@ MV_DEFINE_OUT_OF_LINE_MEMBERS(Arm);
 
 namespace {
 
-bool is_underscore(const Token& t) {
-  return (t.is_ident() && t.text == "_") || t.is_punct('_');
-}
-
 bool is_cfg(const Attribute& attr) {
   return !attr.is_inner() && attr.shape == Attribute::Shape::List &&
          attr.list_group.is_group(Delimiter::Parenthesis) && is_path_eq(attr.path, "cfg");
@@ -29,7 +26,11 @@ bool is_cfg(const Attribute& attr) {
 Result<FeatureList> read_features(const Token& lit) {
   std::optional<std::string> text = is_string_literal(lit) ? string_value(lit) : std::nullopt;
   if (!text) return SyntaxError::at(lit.span(), "expected string literal or `_`");
-  FeatureList features = feature_list(*text);
+  // rustc refuses the suffix where the attribute form emits its literal; here nothing would.
+  if (!string_suffix(lit).empty()) {
+    return SyntaxError::at(lit.span(), "suffixes on string literals are invalid");
+  }
+  FeatureList features = expand_levels(feature_list(*text));
   for (const std::string& feature : features) {
     if (feature.empty()) {
       return SyntaxError::at(lit.span(), features.size() == 1
@@ -48,7 +49,7 @@ Result<Arm> read_arm(Cursor& c) {
   MV_TRY_ASSIGN(attrs, parse_outer_attrs(c));
   if (c.at_end()) return c.expected("expected string literal or `_`");
   arm.head = c.next();
-  if (is_underscore(arm.head)) {
+  if (arm.head.is_underscore()) {
     if (!attrs.empty()) {
       return SyntaxError::at(attrs.front().span(),
                              "the `_` arm is the fallback and cannot be gated");
@@ -66,6 +67,10 @@ Result<Arm> read_arm(Cursor& c) {
   if (!c.peek_punct2('=', '>')) return c.expected("expected `=>`");
   c.next();
   c.next();
+  if (c.peek() && c.peek()->is_keyword("unsafe")) {
+    c.next();
+    arm.is_unsafe = true;
+  }
   MV_TRY_ASSIGN(path, parse_expr_path(c));
   arm.path = std::move(path);
   return arm;
@@ -76,7 +81,7 @@ Result<Arm> read_arm(Cursor& c) {
 Result<std::vector<Arm>> read_arms(TokenBuffer& buffer, const Token& body) {
   Cursor c = Cursor(buffer, buffer.contents(body));
   MV_TRY_ASSIGN(inner, parse_inner_attrs(c));
-  if (!inner.empty()) return SyntaxError::at(inner.front().span(), "unsupported by dispatch!");
+  if (!inner.empty()) return SyntaxError::at(inner.front().span(), kUnsupportedByDispatch);
   std::vector<Arm> arms;
   MV_TRY(parse_comma_separated(c, [&arms](Cursor& arm_cursor) -> Status {
     if (!arms.empty() && arms.back().is_fallback()) {

@@ -11,12 +11,18 @@
 
 namespace morvith {
 
+// The refusal of what a safe forwarding function or its arm list cannot hold.
+inline constexpr const char* kUnsupportedByDispatch = "unsupported by dispatch!";
+
 struct Arm {
   MV_OUT_OF_LINE_MEMBERS(Arm);
   std::vector<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
   syntax::Token head;                   // its feature literal, or `_`
   FeatureList features;                 // empty for the `_` arm
   syntax::Path path;
+  // Written `unsafe path`: the function is an `unsafe fn` whose only precondition is the arm's
+  // features, so the chooser calls it in an `unsafe` block.
+  bool is_unsafe = false;
 
   bool is_fallback() const { return features.empty(); }
 };

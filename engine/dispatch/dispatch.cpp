@@ -6,6 +6,7 @@
 #include "attribute/function_args.h"
 #include "dispatch/arms.h"
 #include "dispatch/chooser.h"
+#include "dispatch/copy_names.h"
 #include "support/error.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
@@ -18,33 +19,31 @@ MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchInput);
 
 namespace {
 
-constexpr const char* kUnsupportedHere = "unsupported by dispatch!";
-
-// Markers a safe forwarding function cannot carry.
-Status check_forwardable(const Signature& sig) {
-  for (const std::optional<Token>* marker :
-       {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
-    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedHere);
-  }
-  if (!sig.variadic.empty()) return SyntaxError::at(sig.variadic.front().span(), kUnsupportedHere);
-  return ok_status();
-}
-
 Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {
   MV_TRY_ASSIGN(in, read_dispatch(buffer, input));
   const FnItem& fn = *in.item.fn();
   // Receivers are forwarded wherever the function stands: outside an impl block rustc refuses
   // `self` itself.
-  MV_TRY_ASSIGN(args, walk_arguments(fn.sig, true, kUnsupportedHere));
+  MV_TRY_ASSIGN(args, walk_arguments(fn.sig, true, kUnsupportedByDispatch));
   OutStream out;
   Quote q(out);
   print(q, in.item.attrs);
   outer_signature(q, fn, args);
-  emit_chooser(q, in.arms, args, fn.body.span());
+  emit_chooser(q, choices_of(in.arms), args, fn.body.span());
   return out;
 }
 
 }  // namespace
+
+Status check_forwardable(const Signature& sig) {
+  for (const std::optional<Token>* marker :
+       {&sig.const_token, &sig.async_token, &sig.unsafe_token, &sig.extern_token}) {
+    if (*marker) return SyntaxError::at((*marker)->span(), kUnsupportedByDispatch);
+  }
+  if (!sig.variadic.empty())
+    return SyntaxError::at(sig.variadic.front().span(), kUnsupportedByDispatch);
+  return ok_status();
+}
 
 Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   MV_TRY_ASSIGN(item, parse_item_stream(buffer, input));
@@ -54,6 +53,7 @@ Result<DispatchInput> read_dispatch(TokenBuffer& buffer, const Stream& input) {
   }
   MV_TRY(check_forwardable(item.fn()->sig));
   MV_TRY_ASSIGN(arms, read_arms(buffer, item.fn()->body));
+  MV_TRY(check_copy_paths(arms));
   DispatchInput read;
   read.item = std::move(item);
   read.arms = std::move(arms);

@@ -19,6 +19,10 @@ struct DispatchInput {
   std::vector<Arm> arms;
 };
 
+// Refuses, at the marker, what a safe forwarding function cannot carry: `const`, `async`, `unsafe`,
+// an ABI, variadic arguments.
+syntax::Status check_forwardable(const syntax::Signature& sig);
+
 // Reads `input` as one function whose body lists the arms; the first refusal is the error.
 syntax::Result<DispatchInput> read_dispatch(syntax::TokenBuffer& buffer,
                                             const syntax::Stream& input);

@@ -1,11 +1,14 @@
 #include "specialize/args.h"
 
+#include "syntax/reader.h"
+
 namespace morvith {
 
 using namespace syntax;
 
 MV_DEFINE_OUT_OF_LINE_MEMBERS(Conditional);
 MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArg);
+MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchArg);
 MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArgs);
 
 namespace kw {
@@ -48,9 +51,36 @@ Result<SpecializeArg> SpecializeArg::parse(Cursor& cursor) {
   return arg;
 }
 
+Result<DispatchArg> DispatchArg::parse(Cursor& cursor) {
+  DispatchArg arg;
+  MV_TRY_ASSIGN(keyword, cursor.parse_keyword("dispatch"));
+  arg.keyword = keyword;
+  if (cursor.at_end()) return SyntaxError::at(keyword.span(), "expected `(fallback = path)`");
+  MV_TRY_ASSIGN(group, cursor.parse_parenthesized());
+  Cursor content = cursor.enter(group);
+  MV_TRY(content.parse_keyword("fallback"));
+  MV_TRY(content.parse_punct('='));
+  if (content.at_end()) return content.expected("expected a module path");
+  MV_TRY_ASSIGN(path, parse_path(content));
+  for (const PathSegment& segment : path.segments) {
+    if (segment.has_arguments) {
+      return SyntaxError::at(segment.ident.span(), "expected a module path");
+    }
+  }
+  MV_TRY(content.expect_end());
+  arg.fallback = std::move(path);
+  return arg;
+}
+
 Result<SpecializeArgs> SpecializeArgs::parse(Cursor& cursor) {
   SpecializeArgs list;
   MV_TRY(parse_comma_separated(cursor, [&list](Cursor& c) -> Status {
+    if (c.peek_keyword("dispatch")) {
+      if (list.dispatch) return SyntaxError::at(c.peek()->span(), "`dispatch` is given twice");
+      MV_TRY_ASSIGN(dispatch, DispatchArg::parse(c));
+      list.dispatch = std::move(dispatch);
+      return ok_status();
+    }
     MV_TRY_ASSIGN(arg, SpecializeArg::parse(c));
     list.args.push_back(std::move(arg));
     return ok_status();

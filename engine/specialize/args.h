@@ -1,11 +1,13 @@
-// The argument list of `unsafe_target_feature_specialize`: string literals and
-// `conditional("features", condition...)` forms, separated by commas.
+// The argument list of `unsafe_target_feature_specialize`: string literals,
+// `conditional("features", condition...)` forms and at most one `dispatch(fallback = path)`,
+// separated by commas.
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "support/out_of_line.h"
+#include "syntax/ast.h"
 #include "syntax/cursor.h"
 
 namespace morvith {
@@ -47,9 +49,20 @@ struct SpecializeArg {
   static syntax::Result<SpecializeArg> parse(syntax::Cursor& cursor);
 };
 
+// `dispatch(fallback = path)`: a chooser per function of the module, the path's function of the
+// same name last.
+struct DispatchArg {
+  MV_OUT_OF_LINE_MEMBERS(DispatchArg);
+  syntax::Token keyword;  // `dispatch`
+  syntax::Path fallback;  // a module path, read as written beside the annotated module
+
+  static syntax::Result<DispatchArg> parse(syntax::Cursor& cursor);
+};
+
 struct SpecializeArgs {
   MV_OUT_OF_LINE_MEMBERS(SpecializeArgs);
-  std::vector<SpecializeArg> args;
+  std::vector<SpecializeArg> args;  // the copies, in argument order
+  std::optional<DispatchArg> dispatch;
 
   // Reads the list to the end of the stream in hand.
   static syntax::Result<SpecializeArgs> parse(syntax::Cursor& cursor);

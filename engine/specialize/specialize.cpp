@@ -1,12 +1,15 @@
 // The entry of `unsafe_target_feature_specialize`: one transformed copy of the module per
-// argument, in argument order; the annotated module itself is not emitted.
+// argument, in argument order; the annotated module itself is not emitted, unless `dispatch(...)`
+// asks for a module of choosers in its place.
 #include "specialize/specialize.h"
 
 #include <string>
 #include <vector>
 
 #include "attribute/module.h"
+#include "features/levels.h"
 #include "specialize/args.h"
+#include "specialize/family.h"
 #include "support/error.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
@@ -36,28 +39,29 @@ OutStream condition_attribute(const Token& lit, const std::vector<Token>& condit
   return out;
 }
 
-OutStream specialize_copy(const Item& module, const SpecializeArg& arg) {
+// The copy for `arg`; a copy made is also added to `family` when the choosers need it.
+OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
+                          std::vector<FamilyCopy>* family) {
   const Token& lit = arg.lit();
   std::optional<std::string> text = string_value(lit);
   if (!text) return compile_error(SyntaxError::at(lit.span(), "expected string literal"));
-  FeatureList features = feature_list(*text);
+  const FeatureList written = feature_list(*text);
   std::string_view module_name = module.mod()->name.name();
-  std::string name = copy_name(module_name, features);
+  // The copy is named as written (`k_x86_64_v3`) and made for the features a level stands for.
+  std::string name = copy_name(module_name, written);
   if (!is_identifier_suffix(std::string_view(name).substr(module_name.size()))) {
     return compile_error(SyntaxError::at(
         lit.span(), "the module copy name `" + name + "` is not a valid identifier"));
   }
+  FeatureList features = expand_levels(written);
+  if (family) family->push_back(FamilyCopy{name, features, &arg});
   ModuleCopy copy;
   copy.name = std::move(name);
   copy.name_span = module.mod()->name.span();
   if (const std::vector<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }
-  // Spaces are only for the reader: rustc refuses ` fma` as a feature name, so a literal written
-  // with them is emitted as its features joined by `,`.
-  std::string joined = join_features(features, ',');
-  if (joined == *text) return process_mod(FeatureLiteral(lit), module, &features, &copy);
-  return process_mod(FeatureLiteral(lit, std::move(joined)), module, &features, &copy);
+  return process_mod(FeatureLiteral::of(lit, *text, features), module, &features, &copy);
 }
 
 }  // namespace
@@ -80,7 +84,10 @@ OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& ar
   if (!module.ok()) return compile_error(module.error());
 
   OutStream out;
-  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg));
+  std::vector<FamilyCopy> family;
+  std::vector<FamilyCopy>* copies = parsed->dispatch ? &family : nullptr;
+  for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg, copies));
+  if (parsed->dispatch) out.append(dispatch_family(*module, family, *parsed->dispatch));
   return out;
 }
 

@@ -4,48 +4,24 @@
 
 namespace morvith::syntax {
 
-namespace {
-
-bool is_lifetime(const GenericParam& p) {
-  return p.kind == GenericParam::Kind::Lifetime;
-}
-
-// `<` pieces `>` with lifetimes first; `piece` picks the tokens of one parameter.
-template <class Piece>
-void print_lifetimes_first(Quote& q, const Generics& g, Piece piece) {
-  if (g.params.empty()) return;
-  q.copy(*g.lt);
-  bool first = true;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const GenericParam& p : g.params) {
-      if (is_lifetime(p) != (pass == 0)) continue;
-      if (!first) q.punct(',');
-      first = false;
-      q.copy(piece(p));
-    }
-  }
-  q.copy(*g.gt);
-}
-
-}  // namespace
-
 void print_generics_declaration(Quote& q, const Generics& g) {
-  print_lifetimes_first(q, g, [](const GenericParam& p) -> const Tokens& { return p.declaration; });
+  print_generics_lifetimes_first(q, g,
+                                 [](Quote& q, const GenericParam& p) { q.copy(p.declaration); });
 }
 
 void print_generics_arguments(Quote& q, const Generics& g) {
-  print_lifetimes_first(q, g, [](const GenericParam& p) -> const Tokens& { return p.name; });
+  print_generics_lifetimes_first(q, g, [](Quote& q, const GenericParam& p) { q.copy(p.name); });
 }
 
 void print_generics_turbofish(Quote& q, const Generics& g) {
   bool any = false;
-  for (const GenericParam& p : g.params) any = any || !is_lifetime(p);
+  for (const GenericParam& p : g.params) any = any || p.kind != GenericParam::Kind::Lifetime;
   if (!any) return;
   q.punct(':', Spacing::Joint).punct(':');
   q.copy(*g.lt);
   bool first = true;
   for (const GenericParam& p : g.params) {
-    if (is_lifetime(p)) continue;
+    if (p.kind == GenericParam::Kind::Lifetime) continue;
     if (!first) q.punct(',');
     first = false;
     q.copy(p.name);

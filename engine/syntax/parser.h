@@ -135,9 +135,4 @@ auto read_from(Cursor& cursor, const ReadOptions& options, Read read) {
   return result;
 }
 
-// `_`, which the compiler's token model gives as an identifier.
-inline bool is_underscore(const Token& t) {
-  return (t.is_ident() && t.text == "_") || t.is_punct('_');
-}
-
 }  // namespace morvith::syntax::detail

@@ -32,7 +32,7 @@ bool peek_range_end(const Parser& p) {
   const Token* t = p.peek();
   if (!t) return false;
   if (t->is_literal() || t->is_punct('-') || t->is_punct('<') || p.peek_puncts("::")) return true;
-  return t->is_ident() && !is_underscore(*t);
+  return t->is_ident() && !t->is_underscore();
 }
 
 Status read_range_end(Parser& p) {
@@ -97,7 +97,7 @@ bool peek_ident_pattern(const Parser& p) {
   if (p.peek_nth(i) && p.peek_nth(i)->is_keyword("mut")) ++i;
   const Token* t = p.peek_nth(i);
   if (i > 0) return true;
-  if (!t || !t->is_ident() || is_underscore(*t) || is_path_keyword(*t)) return false;
+  if (!t || !t->is_ident() || t->is_underscore() || is_path_keyword(*t)) return false;
   const Token* after = p.peek_nth(i + 1);
   if (!after) return true;
   if (t->is_keyword("box") && (after->is_ident() || after->is_group() || after->is_punct('&'))) {
@@ -168,7 +168,7 @@ Status read_pattern_no_alt(Parser& p) {
   if (t->is_group(Delimiter::Parenthesis) || t->is_group(Delimiter::Bracket)) {
     return read_pattern_list(p, p.next());
   }
-  if (is_underscore(*t)) {
+  if (t->is_underscore()) {
     p.next();
     return ok_status();
   }
@@ -208,7 +208,7 @@ Result<Pattern> read_param_pattern(Parser& p) {
   Pattern pat;
   size_t start = p.mark();
   const Token* t = p.peek();
-  if (t && is_underscore(*t)) {
+  if (t && t->is_underscore()) {
     pat.kind = Pattern::Kind::Wild;
     pat.underscore = p.next();
   } else if (peek_ident_pattern(p)) {

@@ -32,6 +32,24 @@ void print_mod_head(Quote& q, const ModItem& mod, std::string_view name, SpanId 
 // trait and extern-block bodies (the round-trip check).
 void print_structured(Quote& q, const Item& item);
 
+// `<`, each parameter as `piece(q, param)` prints it, lifetimes first, `>`; nothing when there
+// are no parameters. `<` and `>` are the input's own tokens; the commas are added.
+template <class Piece>
+void print_generics_lifetimes_first(Quote& q, const Generics& g, Piece piece) {
+  if (g.params.empty()) return;
+  q.copy(*g.lt);
+  bool first = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const GenericParam& p : g.params) {
+      if ((p.kind == GenericParam::Kind::Lifetime) != (pass == 0)) continue;
+      if (!first) q.punct(',');
+      first = false;
+      piece(q, p);
+    }
+  }
+  q.copy(*g.gt);
+}
+
 // The four forms of a generics value.
 // `<`, every parameter's declaration (attributes and bounds, no default), lifetimes first, `>`;
 // nothing when there are no parameters.

@@ -77,6 +77,8 @@ struct Token {
   bool is_keyword(std::string_view kw) const {
     return kind == TokenKind::Ident && !raw && text == kw;
   }
+  // `_`, which the compiler's token model gives as an identifier (the lexer as a punct).
+  bool is_underscore() const { return (is_ident() && text == "_") || is_punct('_'); }
   // Identifier text without the `r#` prefix.
   std::string_view name() const { return raw ? text.substr(2) : text; }
 

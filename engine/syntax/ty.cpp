@@ -144,7 +144,7 @@ Status read_type(Parser& p, bool allow_plus) {
     }
     return read_type(p, false);
   }
-  if (t->is_punct('!') || is_underscore(*t)) {
+  if (t->is_punct('!') || t->is_underscore()) {
     p.next();
     return ok_status();
   }

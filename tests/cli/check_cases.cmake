@@ -1,5 +1,6 @@
 # Runs `morvith-expand --check` on the files beside this one: every warning of
-# check_warnings.rs with its place, and none for expand_ok.rs. Invoked by ctest with -DTOOL=...
+# check_warnings.rs with its place (none for its arms that check a superset of their copy's
+# features), and none for expand_ok.rs. Invoked by ctest with -DTOOL=...
 # -DDIR=...
 set(file ${DIR}/check_warnings.rs)
 execute_process(COMMAND ${TOOL} --check ${file} RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -13,7 +14,6 @@ string(CONCAT want
   "${file}:22:9: ${outside}\n"
   "${file}:27:1: warning: `unsafe_target_feature_specialize` without features makes no copy: module `empty` is left out of the program\n"
   "${file}:30:1: ${outside}\n"
-  "${file}:36:9: warning: this arm checks `avx2` but its path names the copy of module `k` for `sse2`: an arm must check exactly the features of the copy it calls\n"
   "${file}:37:9: warning: the `_` arm is called with no check, but its path names the copy of module `k` for `sse2`\n")
 if(NOT status EQUAL 1 OR NOT err STREQUAL want OR NOT out STREQUAL "")
   message(FATAL_ERROR "check_warnings.rs: exit ${status}, got\n${err}\nwant\n${want}")

@@ -37,3 +37,28 @@ morvith_derive::dispatch! {
         _ => k_sse2::f,
     }
 }
+
+// Arms that check more than their copy's features, themselves or through features implying them
+// (`"avx2" => k_sse2::f` above too), are sound: no warning.
+morvith_derive::dispatch! {
+    fn supersets() {
+        "avx2,fma,bmi2" => k_avx2_fma::f,
+        "sse4.1" => k_sse2::f,
+        _ => scalar::f,
+    }
+}
+
+// A level stands for its features: the item is kept by the copy, the arm checks the copy's
+// features.
+#[unsafe_target_feature_specialize("x86-64-v3")]
+mod lv {
+    #[for_target_feature("avx2")]
+    pub fn f() {}
+}
+
+morvith_derive::dispatch! {
+    fn leveled() {
+        "x86-64-v3" => lv_x86_64_v3::f,
+        _ => scalar::f,
+    }
+}

@@ -36,3 +36,30 @@ impl S {
         fn method(&self) -> u8 { _ => Self::scalar }
     }
 }
+
+// Uses inside a body expand, as rustc expands them.
+pub fn local() {
+    struct L;
+    #[unsafe_target_feature("avx2")]
+    impl L {
+        fn m(&self) {}
+    }
+}
+
+// A use that an expansion carries expands in turn: the inner module's function is wrapped for
+// the inner list inside the outer one's wrapper.
+#[unsafe_target_feature_specialize("sse2")]
+mod twice {
+    #[morvith_derive::unsafe_target_feature_specialize("avx2")]
+    pub mod inner {
+        pub fn f() {}
+    }
+}
+
+// A macro's own tokens are its own: rustc expands only what its output carries.
+macro_rules! later {
+    () => {
+        #[unsafe_target_feature("avx2")]
+        fn in_macro() {}
+    };
+}

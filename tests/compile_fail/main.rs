@@ -7,6 +7,8 @@
 //! rustc reports.
 
 mod json;
+// The assembly it reads is x86_64's.
+#[cfg(target_arch = "x86_64")]
 mod release_asm;
 
 use std::env;
@@ -120,15 +122,34 @@ fn rustc(dir: &Path, out: &Path, macros: &Path, file: &str) -> Child {
         .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc_program(), e))
 }
 
-/// The proc-macro library this test run was built against: the newest `libmorvith_derive-*`
-/// beside the test binary that the current rustc loads (older builds by another toolchain or
-/// profile may lie beside it).
-fn proc_macro_library(out: &Path) -> PathBuf {
+/// The folders where cargo put this test run's proc-macro library: beside the test binary, or,
+/// in a build with `--target` (`target/TRIPLE/PROFILE/deps/` for the binary), in the host's
+/// `target/PROFILE/deps/`.
+fn library_folders() -> Vec<PathBuf> {
     let exe = env::current_exe().unwrap();
-    let deps = exe.parent().unwrap();
+    let deps = exe.parent().unwrap().to_path_buf();
+    let mut folders = vec![deps.clone()];
+    let profile = deps.parent();
+    if let Some(target) = profile.and_then(Path::parent).and_then(Path::parent) {
+        let host = target
+            .join(profile.unwrap().file_name().unwrap())
+            .join("deps");
+        if host != deps && host.is_dir() {
+            folders.push(host);
+        }
+    }
+    folders
+}
+
+/// The proc-macro library this test run was built against: the newest `libmorvith_derive-*`
+/// of its folders that the current rustc loads (older builds by another toolchain or profile
+/// may lie beside it).
+fn proc_macro_library(out: &Path) -> PathBuf {
+    let folders = library_folders();
     let prefix = format!("{}morvith_derive-", env::consts::DLL_PREFIX);
-    let mut candidates: Vec<(std::time::SystemTime, PathBuf)> = fs::read_dir(deps)
-        .unwrap()
+    let mut candidates: Vec<(std::time::SystemTime, PathBuf)> = folders
+        .iter()
+        .flat_map(|folder| fs::read_dir(folder).unwrap())
         .filter_map(|e| e.ok().map(|e| e.path()))
         .filter(|p| {
             let name = p.file_name().unwrap().to_string_lossy();
@@ -152,8 +173,8 @@ fn proc_macro_library(out: &Path) -> PathBuf {
         }
     }
     panic!(
-        "no morvith_derive proc-macro library in {} loads into {}",
-        deps.display(),
+        "no morvith_derive proc-macro library in {:?} loads into {}",
+        folders,
         rustc_program()
     );
 }

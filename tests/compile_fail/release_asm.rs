@@ -1,6 +1,7 @@
 //! The release assembly of a `dispatch!` function: built with the first arm's features enabled,
 //! it calls that arm's copy directly, with no detection and no other copy left; built without
-//! them, it reads the standard library's detection cache (which shows the inspection can see one).
+//! them, it reads its cached choice (which shows the inspection can see one) and leaves the
+//! detection to the out-of-line function that fills the cache.
 
 use std::fs;
 use std::path::Path;
@@ -51,7 +52,6 @@ fn assembly(out: &Path, macros: &Path, name: &str, target_feature: Option<&str>)
 }
 
 #[test]
-#[cfg(target_arch = "x86_64")]
 fn release_build_with_the_features_calls_their_copy_directly() {
     let out = Path::new(env!("CARGO_TARGET_TMPDIR")).join("asm");
     fs::create_dir_all(&out).unwrap();
@@ -65,6 +65,8 @@ fn release_build_with_the_features_calls_their_copy_directly() {
         "morvith_copy_scalar",
         "std_detect",
         "cpuid",
+        "__MORVITH_ARM",
+        "__morvith_choose",
     ] {
         assert!(
             !body.contains(left_out),
@@ -83,5 +85,6 @@ fn release_build_with_the_features_calls_their_copy_directly() {
     ] {
         assert!(body.contains(copy), "`{}` missing in:\n{}", copy, body);
     }
-    assert!(body.contains("std_detect"), "{}", body);
+    assert!(body.contains("__MORVITH_ARM"), "{}", body);
+    assert!(!body.contains("std_detect"), "{}", body);
 }

@@ -74,6 +74,11 @@ const FormCase kForms[] = {
      R"(#[inline(always)] pub fn r#match() {
         #[target_feature(enable = "avx2")] unsafe fn _impl_match() {}
         unsafe { _impl_match() } })"},
+    // A name's leading underscores stay out of the inner name, which is snake case then.
+    {"UnderscoreNameGivesSnakeCaseInnerName", R"(#[unsafe_target_feature("avx2")] fn __set1() {})",
+     R"(#[inline(always)] fn __set1() {
+        #[target_feature(enable = "avx2")] unsafe fn _impl_set1() {}
+        unsafe { _impl_set1() } })"},
     {"RawFeatureLiteralAsWritten", R"(#[unsafe_target_feature(r"avx2,fma")] fn f() {})",
      R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2,fma")] unsafe fn _impl_f() {}
         unsafe { _impl_f() } })"},
@@ -93,6 +98,12 @@ const FormCase kImplForms[] = {
         impl<T: Clone> __Impl_m__<T> for S<T> {
           #[target_feature(enable = "avx2")] unsafe fn _impl_m<U>(&self, u: U) {} }
         unsafe { <Self as __Impl_m__<T> > ::_impl_m:: <U>(self, u) } } })"},
+    {"UnderscoreMethodGivesSnakeCaseInnerName",
+     R"(#[unsafe_target_feature("avx2")] impl S { fn _m(self) {} })",
+     R"(impl S { #[inline(always)] fn _m(self) {
+        #[allow(non_camel_case_types)] trait __Impl__m__ { unsafe fn _impl_m(self); }
+        impl __Impl__m__ for S { #[target_feature(enable = "avx2")] unsafe fn _impl_m(self) {} }
+        unsafe { <Self as __Impl__m__> ::_impl_m(self) } } })"},
     {"ReceiverOnlyNoGenerics",
      R"(#[unsafe_target_feature("avx2")] impl S { pub fn m(self) -> u32 { 1 } })",
      R"(impl S { #[inline(always)] pub fn m(self) -> u32 {

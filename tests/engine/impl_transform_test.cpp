@@ -14,8 +14,8 @@ TEST(ImplBlocks, ItemsStayInOrderAndOnlyFunctionsWithBodiesChange) {
             canonical(R"(#[derive(Debug)] impl<T> Tr<T> for S<T> where T: Copy { #![allow(unused)]
       const A: u8 = 1;
       #[inline(always)] fn f() {
-        #[allow(non_camel_case_types)] trait __Impl_f__<T> where T: Copy { type T: ?Sized; unsafe fn _impl_f(); }
-        impl<T> __Impl_f__<T> for S<T> where T: Copy { type T = u8; #[target_feature(enable = "avx2")] unsafe fn _impl_f() {} }
+        #[allow(non_camel_case_types)] trait __Impl_f__<T> where T: Copy { unsafe fn _impl_f(); }
+        impl<T> __Impl_f__<T> for S<T> where T: Copy { #[target_feature(enable = "avx2")] unsafe fn _impl_f() {} }
         unsafe { <Self as __Impl_f__<T> > ::_impl_f() } }
       type T = u8; fn needs_body(); m!();
       #[target_feature(enable = "avx2")] unsafe fn g() {} })"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness/source.h"
+#include "source/string_quote.h"
 
 namespace morvith::syntax {
 namespace {
@@ -122,6 +123,67 @@ TEST(Render, DocAttributesACommentCannotHoldStayAttributes) {
   }
 }
 
+// Inputs the lex fuzzer found (minimised): a doc attribute after a joint character must not
+// become a comment (`/` and `///x` make a plain comment, and a comment leaves the character
+// alone), nor one whose literal the comment would spell another way.
+TEST(Render, DocAttributesThatWouldReadBackChangedStayAttributes) {
+  struct Case {
+    const char* text;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {"!#[doc=\"\"]", "!#[doc = \"\"]\n"},
+      {"a /#[doc=\"x\"] b", "a /#[doc = \"x\"]\nb\n"},
+      {"m!(a /#[doc=\"x\"] b)", "m!(a /#[doc = \"x\"] b)\n"},
+      {"/#![doc=\"y\"]", "/#![doc = \"y\"]\n"},
+      {"x*#[doc=\"x\"]", "x *#[doc = \"x\"]\n"},
+      {"&#[doc=\"x\"]", "&#[doc = \"x\"]\n"},
+      {"-#[doc=\"x\\ny\"]", "-#[doc = \"x\\ny\"]\n"},
+      {"#![doc=\"x\"]", "#![doc = \"x\"]\n"},  // `#` joint, where `//!` gives it alone
+      {"# ![doc=\"x\"]", "//!x\n"},
+      {"#[doc=r\"x\"]", "#[doc = r\"x\"]\n"},
+      {"#[doc=r#\"a\"b\"#]", "#[doc = r#\"a\"b\"#]\n"},
+      {"#[doc=\"a\nb\"]", "#[doc = \"a\nb\"]\n"},  // a line break written as is
+      {"#[doc=\"\\x41\"]", "#[doc = \"\\x41\"]\n"},
+      {"#[doc=\"it's\"]", "#[doc = \"it's\"]\n"},
+      {"#[doc=\"a\\nb/\"]", "#[doc = \"a\\nb/\"]\n"},  // `/**a\nb/*/` opens a comment
+      {"#[doc=\"/a\\nb\"]", "#[doc = \"/a\\nb\"]\n"},  // `/**/` is an empty comment
+      {"# ![doc=\"/a\\nb*\"]", "/*!/a\nb**/\n"},
+      {"#[doc=\"it\\'s\"]", "///it's\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string rendered = rendered_copy(c.text);
+    EXPECT_EQ(rendered, c.rendered);
+    EXPECT_EQ(canonical_source(rendered), canonical_source(c.text));
+  }
+}
+
+// Built strings and doc comments' literals share one spelling: each char as rustc escapes a doc
+// comment's text, a byte that is not UTF-8 as U+FFFD.
+TEST(Render, StringsAreQuotedAsTheLexerWritesDocLiterals) {
+  struct Case {
+    std::string value;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"it's \"q\" \\", "\"it\\'s \\\"q\\\" \\\\\""},
+      {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
+      {"\xc3\xa9\xe2\x80\x8b", "\"\xc3\xa9\\u{200b}\""},
+      {"a\xff\xc3"
+       "b",
+       "\"a\\u{fffd}\\u{fffd}b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(quote_string(c.value), c.quoted);
+  }
+  // A doc comment lexes to the literal a built string of its text prints as.
+  auto doc = lex_source("/// it's \"\xe2\x80\x8b\"");
+  const Token& literal = doc->contents(doc->top().tokens[1].id)[2];
+  EXPECT_EQ(literal.text, quote_string(" it's \"\xe2\x80\x8b\""));
+}
+
 TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
   OutStream out;
   Quote q(out);
@@ -132,10 +194,10 @@ TEST(Render, BuiltTokensPrintAsRustThatLexesBack) {
   q.punct('/', Spacing::Joint).punct('/').punct('/', Spacing::Joint).punct('*');
   q.tokens("(x::y)").open(Delimiter::None).ident("z").close(Delimiter::None);
   std::string rendered = render_source(out, nullptr);
-  EXPECT_EQ(rendered.substr(0, 37), "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\"");
+  EXPECT_EQ(rendered.substr(0, 38), "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}\\'\"");
   auto relexed = lex_source(rendered);
   EXPECT_EQ(render_canonical(copy_of(*relexed), relexed.get()),
-            "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}'\" / / / * ( x :: y ) z");
+            "r#type = \"a\\\"b\\\\c\\nd\\te\\0é\\u{200b}\\'\" / / / * ( x :: y ) z");
   EXPECT_EQ(relexed->top().tokens.size(), 9u) << rendered;
 }
 

@@ -1,6 +1,8 @@
 //! `dispatch!`: one safe function over the copies the attributes make, the first arm whose
 //! features the CPU has taken, and the `_` arm otherwise.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+// The arms an earlier arm compiles out (the `_` arms behind `"sse2"`) still count as used.
+#![deny(warnings)]
 
 use morvith_derive::{dispatch, unsafe_target_feature, unsafe_target_feature_specialize};
 
@@ -284,14 +286,20 @@ dispatch! {
         "avx2,fma" => kernel_avx2_fma::sum,
         "avx2,sse4.2" => kernel_avx2_sse4_2::sum,
         "sse4.1" => kernel_sse4_1::sum,
-        _ => kernel_sse2::sum,
+        "sse2" => kernel_sse2::sum,
+        _ => scalar_sum,
     }
 }
 
-// Compiled out on x86_64, where the `"sse2"` arm is always taken at compile time.
-#[allow(dead_code)]
+// Never called on x86_64, where the `"sse2"` arm is always taken at compile time; taken on
+// 32-bit x86 CPUs without SSE2.
 fn scalar_which() -> Chosen {
     Chosen::Scalar
+}
+
+#[allow(dead_code)]
+fn scalar_sum(values: &[u32]) -> u64 {
+    values.iter().map(|&v| u64::from(v)).sum()
 }
 
 #[test]

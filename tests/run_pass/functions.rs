@@ -1,6 +1,7 @@
 //! Free functions under `#[unsafe_target_feature]`: the wrappers compile, forward every argument
-//! and return what the inner function computes. `sse2` is always enabled on x86_64.
-#![cfg(target_arch = "x86_64")]
+//! and return what the inner function computes. `sse2` is always enabled on x86_64; on 32-bit x86
+//! the tests ask the CPU first.
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
 use morvith_derive::unsafe_target_feature;
 
@@ -37,7 +38,7 @@ fn ignores(_: u32, keep: u8, _: &str) -> u8 {
 /// Doc comments, `cfg`, `allow` and `deny` stay on the outer function.
 #[unsafe_target_feature("sse2")]
 #[inline]
-#[cfg(target_arch = "x86_64")]
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #[allow(clippy::needless_return)]
 #[deny(unused_must_use)]
 #[rustfmt::skip]
@@ -67,6 +68,9 @@ fn raw_feature_literal() -> bool {
 
 #[test]
 fn wrappers_forward_their_arguments() {
+    if !crate::has_sse2() {
+        return;
+    }
     assert_eq!(add(2, 3), 5);
     assert_eq!(*first(&["a", "b"]), "a");
     assert_eq!(largest([3, 9, 4], 0, ()), 9);
@@ -93,8 +97,10 @@ fn gated_test_on_two_features() {
 }
 
 #[test]
+#[cfg(all(target_feature = "sse", target_feature = "sse2"))]
 fn a_gate_on_enabled_features_keeps_the_test() {
-    // A gate that no target satisfies would leave this name undefined.
+    // A gate that no target satisfies would leave this name undefined; under the same
+    // condition as the gate, the name must be there.
     let _kept: fn() = gated_test_on_two_features;
 }
 
@@ -109,4 +115,21 @@ fn wider_feature_after_detection() {
     if is_x86_feature_detected!("avx2") {
         assert_eq!(sum_avx2(&[1, 2, 3]), 6);
     }
+}
+
+// Items in a body take the attribute too: rustc expands them in place.
+#[test]
+fn uses_inside_a_body_expand() {
+    struct Local(u32);
+    #[unsafe_target_feature("sse2")]
+    impl Local {
+        fn get(&self) -> u32 {
+            self.0
+        }
+    }
+    #[unsafe_target_feature("sse2")]
+    fn local(x: u32) -> u32 {
+        x + 1
+    }
+    assert_eq!(Local(local(1)).get(), 2);
 }

@@ -1,5 +1,5 @@
 //! Impl blocks under `#[unsafe_target_feature]`: every method goes through a companion trait.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
 use morvith_derive::unsafe_target_feature;
 
@@ -81,6 +81,9 @@ impl<T> Measure for Stack<T> {
 
 #[test]
 fn methods_of_every_receiver_kind() {
+    if !crate::has_sse2() {
+        return;
+    }
     let mut s = Stack::<u32>::new();
     assert!(s.push(4));
     assert!(s.push(2));

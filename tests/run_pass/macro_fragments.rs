@@ -1,6 +1,6 @@
 //! Attribute arguments and items that reach the macros through `macro_rules!` fragments, which
 //! the compiler hands over wrapped in invisible groups.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
 use morvith_derive::{unsafe_target_feature, unsafe_target_feature_specialize};
 
@@ -44,6 +44,9 @@ specialized!(
 
 #[test]
 fn fragments_read_as_their_tokens() {
+    if !crate::has_sse2() {
+        return;
+    }
     assert_eq!(doubled(21), 42);
     assert_eq!(lanes_sse2::width(), 4);
     #[cfg(unix)]

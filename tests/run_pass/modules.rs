@@ -1,5 +1,5 @@
 //! Modules under `#[unsafe_target_feature]`: every function and impl block inside, at any depth.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
 use morvith_derive::unsafe_target_feature;
 
@@ -41,6 +41,9 @@ mod fast {
 
 #[test]
 fn items_of_a_module_are_usable_from_outside() {
+    if !crate::has_sse2() {
+        return;
+    }
     use fast::Bump;
     let mut acc = fast::Acc(0);
     acc.add(2);

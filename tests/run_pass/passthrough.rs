@@ -1,6 +1,9 @@
 //! The item's own tokens reach the compiler unchanged: every kind of token tree, and the spans
 //! that `line!()` and `column!()` report.
 #![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+// A wrapped method's body is the body of an `unsafe fn`: with the lint denied, its `unsafe` block
+// counts as needed on every Rust the crate supports (before 1.65, rustc calls it unnecessary).
+#![deny(unsafe_op_in_unsafe_fn)]
 
 use morvith_derive::unsafe_target_feature;
 
@@ -12,6 +15,9 @@ fn location() -> (u32, u32) {
 
 #[test]
 fn spans_survive() {
+    if !crate::has_sse2() {
+        return;
+    }
     assert_eq!(location(), (BEFORE_LOCATION + 3, 15));
 }
 
@@ -31,6 +37,9 @@ fn r#match<'a>(x: &'a [u8], y: &[u8]) -> (&'a [u8], &'static [u8], char, f32, &'
 
 #[test]
 fn every_token_kind_survives() {
+    if !crate::has_sse2() {
+        return;
+    }
     let (head, bytes, ch, float, raw, int) = r#match(b"abcdef", b"z");
     assert_eq!(head, b"abc");
     assert_eq!(bytes, &[b'b', 1]);
@@ -73,7 +82,10 @@ mod helpers {
 
 #[test]
 fn inline_always_unsafe_fns_compile() {
-    // SAFETY: x86_64 and x86 targets here enable SSE2 by default.
+    if !crate::has_sse2() {
+        return;
+    }
+    // SAFETY: the CPU has SSE2, checked above.
     assert_eq!(unsafe { double(2) + helpers::triple(1) }, 7);
     assert_eq!(Lanes(5).get(), 5);
 }

@@ -1,7 +1,7 @@
 //! Methods of impl blocks mean under the attribute what they mean without it: the implemented
 //! trait stays in scope in the body, `Self::Name` names the trait's associated types, and `Self`
 //! inside another type of a signature stands for the self type.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
 use morvith_derive::{unsafe_target_feature, unsafe_target_feature_specialize};
 use std::convert::TryFrom;
@@ -288,6 +288,9 @@ mod kernel {
 
 #[test]
 fn trait_methods_keep_their_meaning() {
+    if !crate::has_sse2() {
+        return;
+    }
     assert_eq!(V4([1.0; 4]) + V4([2.0; 4]), V4([3.0; 4]));
     assert_eq!(V4([1.0; 4]) * 2.0, V4([2.0; 4]));
     assert_eq!(Countdown(3).collect::<Vec<_>>(), vec![3, 2, 1]);
@@ -305,6 +308,9 @@ fn trait_methods_keep_their_meaning() {
 
 #[test]
 fn self_inside_other_types() {
+    if !crate::has_sse2() {
+        return;
+    }
     assert_eq!(Pair::maybe(0), None);
     assert_eq!(Pair(5).split(), (Pair(2), Pair(3)));
     assert_eq!(Pair(1).twice(), [Pair(1), Pair(1)]);
@@ -319,6 +325,9 @@ fn self_inside_other_types() {
 
 #[test]
 fn dotted_copies_dispatched_at_run_time() {
+    if !crate::has_sse2() {
+        return;
+    }
     let level = if is_x86_feature_detected!("avx2") && is_x86_feature_detected!("sse4.2") {
         kernel_avx2_sse4_2::level()
     } else if is_x86_feature_detected!("sse4.1") {
