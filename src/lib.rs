@@ -666,7 +666,7 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 ///
 /// # Safety argument
 ///
-/// It calls an arm only after checking that arm's features,
+/// The generated function calls an arm only after checking that arm's features,
 /// at compile time or with the standard library's detection (the cached choice is an arm whose
 /// features were detected), so the call is sound when the arm's
 /// path is a function compiled for at most those features: the wrapper of a copy made with the same
