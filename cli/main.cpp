@@ -1,4 +1,4 @@
-// morvith-expand: dispatches to the mode its first argument names.
+// morvith-expand: runs the mode its first argument names.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,5 @@
-// The modes of morvith-expand. Each mode lives in its own file and registers itself with a
-// namespace-scope `const bool registered = register_mode({...});`, so adding a mode touches no
-// other file.
+// The modes of morvith-expand. Each mode lives in its own file, which defines the function below
+// that describes it; cli/registry.cpp lists them all.
 #pragma once
 
 #include <memory>
@@ -13,20 +12,6 @@
 
 namespace morvith::cli {
 
-// The self-registering entries of one kind (modes, checks): filled during static
-// initialisation, in link order, by `const bool registered = Registry<T>::add({...});`.
-template <class T>
-struct Registry {
-  static bool add(const T& entry) {
-    entries().push_back(entry);
-    return true;
-  }
-  static std::vector<T>& entries() {
-    static std::vector<T> list;  // function-local: safe to use during static initialisation
-    return list;
-  }
-};
-
 struct Mode {
   std::string_view flag;   // e.g. "--tokens"
   std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
@@ -37,12 +22,13 @@ struct Mode {
   std::vector<std::string_view> options = {};
 };
 
-inline bool register_mode(const Mode& mode) {
-  return Registry<Mode>::add(mode);
-}
-inline const std::vector<Mode>& modes() {
-  return Registry<Mode>::entries();
-}
+// Every mode, in the order of the help text (cli/registry.cpp).
+const std::vector<Mode>& modes();
+Mode check_mode();
+Mode expand_mode();
+Mode items_mode();
+Mode roundtrip_mode();
+Mode tokens_mode();
 
 // Reads a whole file; on failure prints `PATH: error: ...` to stderr and returns false.
 bool read_file(const std::string& path, std::string& out);

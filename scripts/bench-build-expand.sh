@@ -4,7 +4,7 @@
 # Debian's librust-syn-dev) and an identity macro:
 #
 #   1. a clean `cargo build` of each macro crate, dev profile, at `-j 2` and at all cores: wall
-#      and CPU time;
+#      and CPU time; and the same of an empty crate that depends on it, as a user builds it;
 #   2. on a generated crate of about 5,000 functions with bodies of about 100 token trees (the
 #      shape of scripts/bench-crates.sh): the expansion pass (nightly `-Z time-passes`,
 #      macro_expand_crate) of each macro minus the identity macro's, per token of the crate;
@@ -14,7 +14,9 @@
 #   scripts/bench-build-expand.sh [RUNS]     (median of RUNS runs each, default 3)
 #
 # Environment: MORVITH_EXPAND, the CLI to expand with (else built here with CMake); FNS, IMPLS,
-# MODS, METHODS, BODY_STMTS (defaults 2000, 150, 150, 10, 2); KEEP=1 keeps the directory.
+# MODS, METHODS, BODY_STMTS (defaults 2000, 150, 150, 10, 2); MACRO_OPT, an opt-level written as
+# `[profile.dev.build-override]` into every crate's manifest (else cargo's default, 0, for every
+# macro crate alike); KEEP=1 keeps the directory.
 # Everything is built in a throwaway directory from a copy of the package; the repository is
 # only read. Needs rustup's stable and nightly toolchains, GNU time and librust-syn-dev.
 set -euo pipefail
@@ -80,15 +82,32 @@ RUST
 tar -xzf "$WORK"/package-target/package/morvith_derive-*.crate -C "$WORK"
 mv "$WORK"/morvith_derive-*/ "$WORK/morvith_derive"
 
+# The profile every macro crate is built with, the same for all.
+with_profile() {  # DIR...
+  [[ -z "${MACRO_OPT:-}" ]] && return 0
+  for dir in "$@"; do
+    printf '\n[profile.dev.build-override]\nopt-level = %s\n' "$MACRO_OPT" >>"$dir/Cargo.toml"
+  done
+}
+with_profile "$WORK/identity_macros" "$WORK/syn_macros" "$WORK/morvith_derive"
+# A user builds a macro crate as a dependency, with cargo's build-override profile (no debug
+# information by default); built as the root package it gets the dev profile's.
+for c in identity_macros syn_macros morvith_derive; do
+  make_crate "$WORK/uses_$c" "uses_$c" "$c = { path = \"../$c\" }"
+  touch "$WORK/uses_$c/src/lib.rs"
+  with_profile "$WORK/uses_$c"
+done
+
 # --- 1. clean builds ---------------------------------------------------------------------------
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 declare -A WALL CPU
 MACRO_CRATES=(identity_macros syn_macros morvith_derive)
+BUILT=("${MACRO_CRATES[@]}" uses_identity_macros uses_syn_macros uses_morvith_derive)
 for ((r = 0; r < RUNS; r++)); do
   for jobs in 2 "$CORES"; do
-    for c in "${MACRO_CRATES[@]}"; do
+    for c in "${BUILT[@]}"; do
       rm -rf "$WORK/$c/target"
       (cd "$WORK/$c" && /usr/bin/time -f "%e %U %S" -o "$WORK/time.txt" \
         "$CARGO" build -q -j "$jobs" 2>"$WORK/build.log") || {
@@ -121,6 +140,7 @@ MACROS=identity_macros crate_source "$ATTR" "$SPECIAL" >"$WORK/with_identity/src
 make_crate "$WORK/with_syn" with_syn 'syn_macros = { path = "../syn_macros" }'
 MACROS=syn_macros crate_source "$ATTR" "$SPECIAL" >"$WORK/with_syn/src/lib.rs"
 make_crate "$WORK/hand_expanded" hand_expanded ""
+with_profile "$WORK/with_morvith" "$WORK/with_identity" "$WORK/with_syn" "$WORK/hand_expanded"
 grep -v '^use morvith_derive::' "$WORK/with_morvith/src/lib.rs" >"$WORK/unexpanded.rs"
 "$MORVITH_EXPAND" "$WORK/unexpanded.rs" >"$WORK/hand_expanded/src/lib.rs"
 # Token trees of the crate, nested ones included (a group counts once, at its opening).
@@ -176,20 +196,24 @@ done
 
 ratio() { echo "($1) / ($2)" | bc -l; }
 echo "machine: $CORES cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "$("$CARGO" --version); $("$CARGO" +nightly --version); median of $RUNS runs"
+echo "$("$CARGO" --version); $("$CARGO" +nightly --version); median of $RUNS runs;" \
+  "build-override opt-level ${MACRO_OPT:-0 (default)}"
 echo
-printf '%-34s %11s %11s %11s %11s\n' "clean cargo build, dev profile" "-j 2 wall" "-j 2 CPU" \
-  "-j $CORES wall" "-j $CORES CPU"
-for c in "${MACRO_CRATES[@]}"; do
-  printf '%-34s %10.2fs %10.2fs %10.2fs %10.2fs\n' "$c" "${WALL[$c.2]}" "${CPU[$c.2]}" \
-    "${WALL[$c.$CORES]}" "${CPU[$c.$CORES]}"
-done
-printf '%-34s %11.2f %11.2f %11.2f %11.2f\n' "morvith_derive / syn_macros" \
-  "$(ratio "${WALL[morvith_derive.2]}" "${WALL[syn_macros.2]}")" \
-  "$(ratio "${CPU[morvith_derive.2]}" "${CPU[syn_macros.2]}")" \
-  "$(ratio "${WALL[morvith_derive.$CORES]}" "${WALL[syn_macros.$CORES]}")" \
-  "$(ratio "${CPU[morvith_derive.$CORES]}" "${CPU[syn_macros.$CORES]}")"
-
+clean_builds() {  # TITLE PREFIX: one table of clean builds
+  printf '%-34s %11s %11s %11s %11s\n' "$1" "-j 2 wall" "-j 2 CPU" "-j $CORES wall" "-j $CORES CPU"
+  for c in "${MACRO_CRATES[@]}"; do
+    printf '%-34s %10.2fs %10.2fs %10.2fs %10.2fs\n' "$c" "${WALL[$2$c.2]}" "${CPU[$2$c.2]}" \
+      "${WALL[$2$c.$CORES]}" "${CPU[$2$c.$CORES]}"
+  done
+  printf '%-34s %11.2f %11.2f %11.2f %11.2f\n' "morvith_derive / syn_macros" \
+    "$(ratio "${WALL[${2}morvith_derive.2]}" "${WALL[${2}syn_macros.2]}")" \
+    "$(ratio "${CPU[${2}morvith_derive.2]}" "${CPU[${2}syn_macros.2]}")" \
+    "$(ratio "${WALL[${2}morvith_derive.$CORES]}" "${WALL[${2}syn_macros.$CORES]}")" \
+    "$(ratio "${CPU[${2}morvith_derive.$CORES]}" "${CPU[${2}syn_macros.$CORES]}")"
+}
+clean_builds "clean cargo build, dev profile" ""
+echo
+clean_builds "clean build of a crate using it" uses_
 echo
 printf 'generated crate: %d fns, %d impls x %d, %d modules x %d, 1 specialized x %d; %d tokens\n' \
   "$FNS" "$IMPLS" "$METHODS" "$MODS" "$METHODS" "$METHODS" "$TOKENS"

@@ -105,7 +105,7 @@ if_installed() {
 oldest_rust() {
   local copy="$scratch/rust-1.63"
   mkdir "$copy"
-  cp -r Cargo.toml build.rs README.md LICENSE-MIT LICENSE-APACHE src engine tests examples benches "$copy/"
+  cp -r Cargo.toml build.rs build_script README.md LICENSE-MIT LICENSE-APACHE src engine tests examples benches "$copy/"
   cd "$copy"
   export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR="$copy/target"
   "$RUSTC" --version

@@ -50,8 +50,8 @@ extern "C" {
     fn morvith_free(buffer: *mut MvBuffer);
 }
 
-/// Expands one macro call through the engine.
-pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
+/// One macro call through the engine: its output stream, or a compile error at the call site.
+pub fn call_engine(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     match run(which, args, item) {
         Ok(stream) => stream,
         Err(message) => compile_error(&message),
@@ -271,14 +271,14 @@ struct Output<'a> {
 impl Output<'_> {
     /// The span an output span id names.
     fn span(&self, id: u32) -> Option<Span> {
-        if id < 4 {
+        if id < wire::SPAN_PARTS {
             return Some(self.call_site);
         }
-        let index = (id / 4 - 1) as usize;
+        let index = (id / wire::SPAN_PARTS - 1) as usize;
         if index >= self.input.len() {
             return None;
         }
-        match (id % 4, &self.input[index]) {
+        match (id % wire::SPAN_PARTS, &self.input[index]) {
             (0, tree) => Some(tree.span()),
             (1, TokenTree::Group(group)) => Some(group.span_open()),
             (2, TokenTree::Group(group)) => Some(group.span_close()),
@@ -365,79 +365,9 @@ impl wire::Build for Output<'_> {
 }
 
 /// Moves the trees from `start` on into a new stream, keeping the vector's storage for the trees
-/// pushed next. The compiler takes the trees by value anyway; moving them out by hand costs a
-/// read per tree where `Drain` or `vec::IntoIter` cost a chain of calls per tree unoptimised.
+/// pushed next.
 fn take_from(trees: &mut Vec<TokenTree>, start: usize) -> TokenStream {
-    let end = trees.len();
-    if start >= end {
-        return TokenStream::new();
-    }
-    // SAFETY: the length drops first, so the vector no longer owns the trees past `start`; `Moved`
-    // reads each of them exactly once (or drops it) before anything touches the vector again.
-    unsafe {
-        trees.set_len(start);
-        let first = trees.as_mut_ptr().add(start);
-        Moved {
-            next: first,
-            end: first.add(end - start),
-        }
-        .collect()
-    }
-}
-
-/// Trees moved out of a vector's storage past its length, each read once.
-struct Moved {
-    next: *mut TokenTree,
-    end: *mut TokenTree,
-}
-
-impl Iterator for Moved {
-    type Item = TokenTree;
-
-    fn next(&mut self) -> Option<TokenTree> {
-        if self.next == self.end {
-            return None;
-        }
-        // SAFETY: `next` is below `end`, so it points at a tree not read yet.
-        unsafe {
-            let tree = ptr::read(self.next);
-            self.next = self.next.add(1);
-            Some(tree)
-        }
-    }
-
-    fn size_hint(&self) -> (usize, Option<usize>) {
-        // SAFETY: both point into one allocation, `next` at or below `end`.
-        let left = unsafe { self.end.offset_from(self.next) } as usize;
-        (left, Some(left))
-    }
-
-    // One plain loop: the default goes through `fold` and a closure per tree.
-    fn for_each<F: FnMut(TokenTree)>(mut self, mut f: F) {
-        while self.next != self.end {
-            // SAFETY: as in `next`; `next` moves on before `f` runs, so a panic in `f` leaves
-            // only unread trees for `drop`.
-            unsafe {
-                let tree = ptr::read(self.next);
-                self.next = self.next.add(1);
-                f(tree);
-            }
-        }
-    }
-}
-
-impl Drop for Moved {
-    fn drop(&mut self) {
-        // Only a panic while the compiler takes the trees leaves some unread.
-        while self.next != self.end {
-            // SAFETY: as in `next`.
-            unsafe {
-                let tree = self.next;
-                self.next = tree.add(1);
-                ptr::drop_in_place(tree);
-            }
-        }
-    }
+    trees.drain(start..).collect()
 }
 
 /// Appends the token's text as the compiler prints it to the record begun.

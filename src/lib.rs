@@ -33,10 +33,40 @@
 //! # }
 //! ```
 //!
-//! Every mistake in a macro's input is a compile error at the offending token. The expansion is
-//! done by a C++17 engine that `build.rs` compiles with the system C++ compiler, so building the
-//! crate needs cargo (Rust 1.63 or later) and a C++17 compiler, and nothing else. To see what the
+//! Every mistake in a macro's input is a compile error at the offending token. To see what the
 //! macros make of a whole file, the repository's `morvith-expand` tool prints the expansion.
+//!
+//! # Building
+//!
+//! The expansion is done by a C++17 engine that `build.rs` compiles with the system C++
+//! compiler, so building the crate needs cargo (Rust 1.63 or later) and a C++17 compiler (g++ 8,
+//! clang++ 7 or later), and nothing else. The compiler is found as cc-based crates find a host
+//! compiler: `CXX_<host triple>` (for example `CXX_x86_64-unknown-linux-gnu` or
+//! `CXX_x86_64_unknown_linux_gnu`), then `HOST_CXX`, then `CXX`, else `c++`; its flags come from
+//! `CXXFLAGS` and the archiver from `AR` (else `ar`) by the same lookup. The macros run inside
+//! the compiler, on the host: when cross-compiling, name the host's compiler with `HOST_CXX` (a
+//! compiler for another architecture than the host's is refused with a message saying so).
+//!
+//! The engine is compiled at the optimisation level of the profile cargo builds the macro with,
+//! as for any C code a build script compiles: `-O0` in cargo's default profiles, which build
+//! macros unoptimised. A crate that expands the macros over much code may build them optimised:
+//!
+//! ```toml
+//! [profile.dev.build-override]
+//! opt-level = 3
+//! ```
+//!
+//! # Limits of the input
+//!
+//! The engine reads at most 256 nested syntax levels in one macro call, and past that gives the
+//! compile error `nesting too deep` at the token where the limit was reached (never a crash of
+//! the compiler). It counts levels the way its reader nests: each nested module or item, each
+//! type inside a type, each bound, pattern and `use` group is one level. So nested modules,
+//! `Vec<Vec<..>>` or `((..))` reach the limit after about 255 levels, but
+//! `&dyn Fn(&dyn Fn(..))` costs three levels per `&dyn Fn(` (the reference, the trait object's
+//! bound, the argument's type) and reaches it after about 84. Levels add up from the annotated
+//! item down (a type 200 levels deep in a module nested 100 deep is too deep). Function bodies
+//! are not read, so nothing inside them counts.
 
 mod bridge;
 mod wire;
@@ -99,6 +129,14 @@ use proc_macro::TokenStream;
 /// (`const fn`, `async fn`, `extern "C" fn`, argument patterns such as `(a, b): (u8, u8)`,
 /// attributes that could change the wrapper's meaning such as `#[must_use]`) are compile errors.
 ///
+/// An `#[inline(always)]` on an `unsafe fn` becomes `#[inline]` also among the attributes
+/// of a `cfg_attr` (`#[cfg_attr(feature = "x", inline(always))]` becomes
+/// `#[cfg_attr(feature = "x", inline)]`). The inner function of a name that starts with `_` drops
+/// the underscores (`_set1` gives `_impl_set1`), so `non_snake_case` never fires at it. A receiver
+/// with an explicit type (`self: Box<Self>`, `self: &'a GenericArray<T, N>`) is refused: the
+/// companion trait's declaration would have to repeat the type with `Self` in it; write `&self`,
+/// `&mut self` or `self`, or keep the method in a block without the attribute.
+///
 /// # On an impl block
 ///
 /// ```
@@ -150,6 +188,62 @@ use proc_macro::TokenStream;
 ///
 /// Constants, types, macro invocations and methods without a body pass through unchanged.
 /// `unsafe impl`, `default impl` and `default fn` are compile errors.
+///
+/// A method means inside the companion trait what it means in the block:
+///
+/// - In a trait impl, the implemented trait stays in scope for the body's method calls and
+///   `Self::` paths (`self.0.fmt(f)` in `impl fmt::Debug`): a trait reached by a path of several
+///   segments is imported at the head of the wrapper's body (`use fmt::Debug as _;`).
+/// - `Self::Item`, `Self::Output`, `Self::Error` and the other associated types of the
+///   implemented trait name the same types in the signature and the body: the companion trait
+///   declares them and its implementation defines them as the block does. An associated type of
+///   a supertrait that the block does not define (`Self::Item` in `impl DoubleEndedIterator`) is
+///   found where a method names it: in its signature, or in its body as `Self::Name::...`.
+/// - `Self` inside another type of a signature (`-> Option<Self>`, `(Self, Self)`,
+///   `&[Block<Self>]`) is written as the self type in the companion trait's declaration, where
+///   `Self` would be unsized and implement nothing. `Self`, `&Self` and `&mut Self` alone keep
+///   their form.
+///   The same holds in the bounds and the where clause of the method's generics
+///   (`X: Parse<Self>`, `where G: FnMut(A, Self::Item) -> A`).
+/// - In an array length or a `{ .. }` const argument of a signature (`-> [u8; Self::LANES]`) of a
+///   block without generic parameters, `Self` is written as the self type (`<S>::LANES`), which a
+///   const expression may name.
+/// - An associated type defined under `#[cfg]` or `#[cfg_attr]` (or defined twice, under exclusive
+///   `#[cfg]`s) keeps its attributes in the companion trait, and a signature names it as
+///   `<SelfType as Trait>::Name`, which resolves to the live definition.
+/// - Each companion trait carries the associated types its method names (in its signature and
+///   body, and through their definitions); a method whose body calls a macro carries them all.
+///   `Self` inside an item nested in a body (a `fn`, `impl`, `struct`, ...) is that item's own.
+///
+/// What does not carry over into the companion trait, rustc reports at the user's tokens:
+///
+/// - Return-position `impl Trait` in a method (`fn iter(&self) -> impl Iterator<Item = u8> + '_`):
+///   a trait method cannot return `impl Trait` before Rust 1.75 (E0562), and from 1.75 the
+///   pre-2024 capture rules still differ between the wrapper and the companion trait (E0700).
+///   Keep such a method in a block without the attribute, or return a named type.
+/// - In edition 2015, a trait path of several segments whose first segment is a name imported
+///   in a nested module or block (`use std::fmt; impl fmt::Debug for X`): the `use` that brings
+///   the trait into scope is read from the crate root there. Write the path from the crate root
+///   or from an extern crate (`std::fmt::Debug`), or import the trait itself.
+/// - The signature of a method of an impl whose self type names a lifetime by elision or holds
+///   a trait object (`impl Foo<'_>`, `impl Tr for &S`, `impl dyn Tr`) keeps `Self` inside other
+///   types (`-> Option<Self>`), which the companion trait may refuse: name the lifetime
+///   (`impl<'a> Foo<'a>`).
+/// - An associated type of a supertrait, when the block does not define it and a method names it
+///   only in its body in another form than `Self::Name::...` (`let x: Self::Item`), or when the
+///   implemented trait's path names a lifetime by elision (`impl Add<&V> for V`) or a parameter of
+///   the impl (`impl<T> Tr<T> for S`): write `<Self as Supertrait>::Name` in the body, and the type
+///   itself in a signature's types, bounds and where clause, where the companion trait's `Self`
+///   implements no trait.
+/// - Generic associated types (`type Item<'a> = &'a T;`) are not carried into the companion trait.
+/// - A method's where clause that holds only through bounds the self type implies
+///   (`impl<'a, K, Q: ?Sized> KeyOrRef<'a, K, Q> { fn into_owned(self) -> K where K: From<&'a Q> }`,
+///   where `&'a Q` needs `Q: 'a`, which the block takes from the fields of `KeyOrRef`): the companion
+///   trait has no self type to imply them (E0309), and which bounds a type's fields imply cannot be
+///   read from the block. Write the bound in the block's where clause (`where Q: 'a`).
+/// - `Self` in an array length or const argument of a signature in a block with generic parameters
+///   stays `Self`, which rustc refuses in a const expression of the companion trait, as it refuses
+///   the block's own generic parameters there in hand-written code.
 ///
 /// # On a module
 ///
@@ -285,7 +379,7 @@ use proc_macro::TokenStream;
 /// unnecessary `unsafe` block inside an `unsafe fn`).
 #[proc_macro_attribute]
 pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::UnsafeTargetFeature, args, item)
+    bridge::call_engine(bridge::Macro::UnsafeTargetFeature, args, item)
 }
 
 /// Replaces a module by one transformed copy per argument, each compiled with its own target
@@ -431,9 +525,51 @@ pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStrea
 /// function that checks, as above, or document the requirement. The bodies are bodies of
 /// `unsafe fn`s: `#![deny(unsafe_op_in_unsafe_fn)]` makes their unsafe operations need
 /// `unsafe` blocks again.
+///
+/// # Entry points: `dispatch(fallback = path)`, features written once
+///
+/// ```text
+/// #[unsafe_target_feature_specialize("avx2,fma", "sse4.1", conditional("avx512f", unix), dispatch(fallback = scalar))]
+/// pub mod kernel {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 { /* intrinsics */ }
+///     pub fn sum(a: &[f32]) -> f32 { /* intrinsics */ }
+/// }
+/// mod scalar {
+///     pub fn dot(a: &[f32], b: &[f32]) -> f32 { /* plain code */ }
+///     pub fn sum(a: &[f32]) -> f32 { /* plain code */ }
+/// }
+/// ```
+///
+/// makes the copies exactly as without `dispatch(...)` (`kernel_avx2_fma`, `kernel_sse4_1`,
+/// `kernel_avx512f` under `#[cfg(unix)]`), and beside them a module with the annotated module's
+/// name, visibility, `#[cfg]`s and docs. It holds the module's `use` items (unused ones allowed) and,
+/// per name of a non-private free function, one safe chooser with that function's attributes (less
+/// `for_target_feature`), docs, visibility, generics and where clause: `kernel::dot` calls
+/// `kernel_avx2_fma::dot`, `kernel_sse4_1::dot`, `kernel_avx512f::dot` (on unix) by the rules of
+/// `dispatch!` below, arms in argument order, then `scalar::dot`. The fallback path is read as
+/// written beside the annotated module (`scalar` is its sibling, `self::x`, `super::x`, `crate::x`
+/// and `::x` mean what they mean there); its function of the same name is called with no check.
+///
+/// - Each chooser calls only copies made from this module for the features it checks, so no arm
+///   can name a copy made for other features.
+/// - A function that only some copies keep (`for_target_feature`) gets arms for those copies only;
+///   two functions of one name kept by different copies get one chooser, with the first one's
+///   signature and attributes.
+/// - Private functions, `unsafe fn`s, `#[test]` functions and the items of impl blocks get no
+///   chooser.
+/// - The chooser's signature is the function's as written, placed in the new module, so an entry
+///   point works for functions whose signatures name only types from outside the module (through
+///   its `use` items or paths, as `&[f32]`, `super::Lanes`, `Vec<T>`). A signature naming a type
+///   defined in the module (`pub struct Lanes; pub fn widen(x: u32) -> Lanes`) does not resolve
+///   there: rustc reports ``cannot find type `Lanes` in this scope`` at the type in the signature;
+///   move the type out of the module. A fallback module without the function gives
+///   ``cannot find function `widen` in module `super::scalar` `` at the function's name.
+/// - Refused, each with a compile error at its token: `dispatch` twice, `dispatch` without
+///   `(fallback = path)`, and anything else inside it (another name, a path with generic
+///   arguments, more tokens after the path).
 #[proc_macro_attribute]
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
+    bridge::call_engine(bridge::Macro::UnsafeTargetFeatureSpecialize, args, item)
 }
 
 /// One safe function that calls the best of several copies of a function for the CPU it runs on.
@@ -484,29 +620,95 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 /// compile time only elsewhere. The standard library caches detection: a check is a few loads
 /// and a branch.
 ///
+/// - `"avx2" => unsafe path` calls an `unsafe fn` (in an `unsafe` block, after the check). Writing
+///   `unsafe` is the promise that the function needs at most the arm's features and has no other
+///   safety precondition: an `unsafe fn f(p: *const f32)` is no such function, and calling it from a
+///   safe function is unsound. On the `_` arm (`_ => unsafe path`) the promise is that the function
+///   needs no feature beyond those of the build.
+/// - `"x86-64-v2"`, `"x86-64-v3"` and `"x86-64-v4"` stand for the features the compiling rustc's
+///   `-C target-cpu=x86-64-vN` enables beyond x86-64 (build.rs asks that rustc, `$RUSTC --print cfg`,
+///   when it builds the engine), so each is what that rustc can enable: Rust 1.63 cannot enable
+///   `cmpxchg16b`, `movbe` or `f16c`, so its `x86-64-v3` checks a subset of the level, which is
+///   sound. Levels are read the same way in specialize arguments (the copy `k_x86_64_v3` is made for
+///   the level's features, so `for_target_feature("avx2")` keeps an item in it) and in
+///   `unsafe_target_feature("x86-64-v3")` (the `target_feature` attribute gets the features). When
+///   rustc cannot answer (no x86_64 target known), a level is an unknown name.
+/// - An arm whose features are all enabled at compile time (`-C target-feature`, `-C target-cpu`)
+///   is called with no check, and every arm after it is compiled out: the choice is made with
+///   `#[cfg]`, not `cfg!`, so a path to a copy that exists only on another architecture, or under an
+///   arm `#[cfg]` that is false, is never resolved there. An arm compiled out only because an
+///   earlier one is taken at compile time is still referenced (`if false { return path(args); }`,
+///   removed by the compiler), so its function and the `_` arm's count as used: neither form adds a
+///   `dead_code` warning that a hand-written chooser would not have (on a default x86_64 build,
+///   where `"sse2"` is always enabled, with `-C target-cpu=native`, and with
+///   `-C target-feature=+avx2,+fma`; `#![deny(warnings)]` and `cargo clippy -- -D warnings` pass).
+///   A copy's function that nothing calls, not even a chooser, draws `dead_code` at its own name,
+///   as a hand-written copy would.
+/// - Each arm's guard names that arm's features once (the later arms nest inside the `#[cfg]` of
+///   those before them), so the output and the expansion's work grow linearly with the arms. Otherwise the arm is checked at run time with
+///   `is_x86_feature_detected!` on x86 and x86_64, and `is_aarch64_feature_detected!` on aarch64,
+///   when that macro knows every feature of the arm (on x86 it refuses `crt-static`, `lahfsahf`,
+///   `prfchw` and `x87`), and at compile time only everywhere else. A name only the detection macro
+///   knows (`pmull` on aarch64) is never taken at compile time.
+/// - Detection runs once per chooser, on its first call, in an out-of-line `#[cold]` function;
+///   its answer (the first arm detected, or none) is cached in an atomic, and every call loads it
+///   and branches to that arm: an atomic load and a compare per arm, as cheap as a call through a
+///   cached function pointer (doc/PERFORMANCE.md). The cache is one `static` per chooser, so it works
+///   for generic functions too.
+///
 /// Run-time detection needs `std`; the generated function names it once, so a `#![no_std]` crate
 /// gets a single error, and can bring `std` in with `extern crate std;`.
 ///
+/// Which names a detection macro accepts is taken from the standard library of the Rust that
+/// generated the engine's tables. An older standard library may not know a newer name
+/// (`is_aarch64_feature_detected!("sve2p1")`), and one the macro marks unstable (`"amx-tile"` on
+/// x86) needs its feature gate; rustc reports either at the arm's literal.
+///
 /// # Safety argument
 ///
-/// The generated function is safe because it calls an arm only after checking exactly that arm's
-/// features. That holds when each arm's path is a function compiled for at most those features:
-/// the safe wrapper of a copy made with the same feature text (`"avx2,fma"` with the copy
-/// `kernel_avx2_fma` of `#[unsafe_target_feature_specialize("avx2,fma")]`, or with
-/// `#[unsafe_target_feature("avx2,fma")]`), or a function that needs less; the `_` arm, called
-/// with no check, needs no feature beyond those of the build. The arms are called without an
-/// `unsafe` block, so a path naming an `unsafe fn` does not compile. `morvith-expand --check`
-/// warns where an arm's path names a copy of a specialized module of the same file that was made
-/// for other features.
+/// The generated function calls an arm only after checking that arm's features,
+/// at compile time or with the standard library's detection (the cached choice is an arm whose
+/// features were detected), so the call is sound when the arm's
+/// path is a function compiled for at most those features: the wrapper of a copy made with the same
+/// feature text (`"avx2,fma" => kernel_avx2_fma::dot`), or of a copy made for fewer or implied
+/// features (`"avx2,fma" => kernel_avx2::dot`, `"sse4.1" => kernel_sse2::dot`: a CPU with `sse4.1`
+/// has `sse2`), or any function that needs less; the `_` arm, called with no check, must need no
+/// feature beyond those of the build. What `dispatch!` checks is what it can see in a path: a module
+/// segment names a copy when the longest run of its trailing `_`-separated pieces reads as target
+/// feature names (or levels) of the arm's architecture family, spelled as copy names spell them
+/// (`sse4_1` is `sse4.1`; `blur_crc` names no copy on x86, where `crc` is no feature, but names one
+/// on aarch64). An arm whose path goes through such a module, made for a feature the arm does not
+/// check itself or through a feature implying it, is a compile error at that segment
+/// (`"sse2" => kernel_avx2::dot`, also `"avx2" => kernel_avx2_fma::dot`). Everything else stays the
+/// user's promise: a path whose modules name no copy, the function a copy's module holds, what an
+/// `unsafe` arm calls, and the `_` arm. Arms without `unsafe` are called without an `unsafe` block,
+/// so naming an `unsafe fn` there does not compile. `morvith-expand --check` also knows the same
+/// file's specialized modules by name: it warns where a `_` arm's path names one of their copies, or
+/// an arm's path names a copy whose features the arm does not check; an arm checking a superset is
+/// not warned about.
 ///
 /// # Errors
 ///
-/// A compile error at the offending token for: no `_` arm, or `_` before the last arm; a gated
-/// `_` arm; an arm attribute other than `#[cfg(...)]`; an empty feature text or piece; a feature
-/// name that rustc knows for none of x86_64, aarch64, arm, riscv64, powerpc64, wasm32 and
-/// loongarch64; `const`, `async`, `unsafe` or `extern` on the function; an argument pattern other
-/// than a name or `_`.
+/// Refused, each with a compile error at its token: no `_` arm or a `_` arm before the last, a `_`
+/// arm with attributes, an arm attribute other than `#[cfg(...)]`, an empty feature text or an empty
+/// piece (`"avx2,,fma"`), a suffixed literal (`"sse2"x`), a feature name that neither the current
+/// rustc nor Rust 1.63 accepts in `target_feature` or in its detection macro for any of x86_64,
+/// aarch64, arm, riscv64, powerpc64, wasm32 and loongarch64 (`"sse4_1"`; `"tme"` and `"pmull"` on
+/// aarch64 are accepted, and only `target_feature` names make copies), a path through a copy made
+/// for features the arm does not check, `const`, `async`, `unsafe` or `extern` on the function, and
+/// argument patterns other than a name or `_`. The feature lists come from
+/// `rustc --print target-features`, `rustc --print cfg -C target-feature=+NAME` (the minimum Rust's
+/// names, and what each name implies) and the standard library's detection sources of both Rusts
+/// (Debian's `rust-src` package for 1.63): `python3 gen/gen_target_features.py --verify` regenerates
+/// `engine/features/target_features.inc` and checks the x86 list by compiling a call of
+/// `is_x86_feature_detected!` per name.
+///
+/// # Limits
+///
+/// - A hand-written module whose name ends in `_` and feature names of the arm's family reads as a
+///   copy (`dsp_crc` for an arm checking `neon`, as riscv's one-letter names make `dsp_c` for an arm
+///   checking `v`): the arm must then check those features, or the module take another name.
 #[proc_macro]
 pub fn dispatch(input: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Dispatch, TokenStream::new(), input)
+    bridge::call_engine(bridge::Macro::Dispatch, TokenStream::new(), input)
 }

@@ -35,8 +35,13 @@ pub const MACRO_UNSAFE_TARGET_FEATURE: u32 = 0;
 pub const MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
 pub const MACRO_DISPATCH: u32 = 2;
 
-/// Token ids stay below this, so every span id `(id + 1) * 4 + part` fits in a `u32`.
-pub const ID_LIMIT: u32 = u32::MAX / 4 - 1;
+/// Each input token names this many spans: span id `(id + 1) * SPAN_PARTS + part`, part 0 the
+/// token (a group's whole span), 1 and 2 a group's open and close delimiters, 3 a group's span;
+/// ids below `SPAN_PARTS` name the call site.
+pub const SPAN_PARTS: u32 = 4;
+
+/// Token ids stay below this, so every span id fits in a `u32`.
+pub const ID_LIMIT: u32 = u32::MAX / SPAN_PARTS - 1;
 
 /// A stream too large for the format (more than [`ID_LIMIT`] tokens, or a 4 GiB text).
 #[derive(Debug)]
@@ -316,8 +321,9 @@ enum Screen {
 
 /// Whether the engine's identifier `name` (raw when `raw`) is one `Ident::new` /
 /// `Ident::new_raw` accepts without panicking. ASCII names are checked exactly, a byte at a
-/// time against a table. A name with other characters has passed the engine's own identifier
-/// check, which applies the full Unicode rules; here its non-ASCII characters are let through.
+/// time against a table. The engine writes no non-ASCII character of its own: a name with other
+/// characters holds them from an input identifier, which the compiler has checked, so here they
+/// are let through (the fuzzer checks every identifier the engine writes in full).
 /// Saying whether the name is all ASCII spares most identifiers the UTF-8 check.
 fn screen_ident(name: &[u8], raw: bool) -> Screen {
     // Slice patterns walk the bytes without a position check or a counter's overflow check.
@@ -358,7 +364,8 @@ static IDENT_CONTINUE: [bool; 256] = byte_table(
 );
 
 /// The punctuation characters `proc_macro::Punct::new` accepts.
-static PUNCT: [bool; 256] = byte_table(b"=<>!~+-*/%^&|@.,;:#$?'", false);
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+static PUNCT: [bool; 256] = byte_table(PUNCT_CHARS, false);
 
 /// A table of the ASCII bytes in `members`, and of every byte from 0x80 when `non_ascii`.
 const fn byte_table(members: &[u8], non_ascii: bool) -> [bool; 256] {
@@ -630,5 +637,105 @@ mod tests {
         w.clear();
         w.group(IN_GROUP_PAREN, 9);
         assert_eq!(w.bytes(), &[IN_GROUP_PAREN, 9, 0, 0, 0]);
+    }
+
+    /// Sorted, to compare sets.
+    fn sorted<T: Ord>(mut items: Vec<T>) -> Vec<T> {
+        items.sort();
+        items
+    }
+
+    /// The text between `before` and the next `after` in `text`.
+    fn between<'a>(text: &'a str, before: &str, after: &str) -> &'a str {
+        let start = text
+            .find(before)
+            .unwrap_or_else(|| panic!("no `{}`", before))
+            + before.len();
+        let len = text[start..].find(after).unwrap();
+        &text[start..start + len]
+    }
+
+    #[test]
+    fn constants_shared_with_the_engine_agree_with_its_sources() {
+        let ffi_h = include_str!("../engine/abi/ffi.h");
+        // Every record and macro kind of the C ABI, both ways.
+        let engine: Vec<(&str, u32)> = ffi_h
+            .lines()
+            .filter_map(|line| {
+                let line = line.trim().trim_end_matches(',');
+                let (name, value) = line.strip_prefix("MV_")?.split_once(" = ")?;
+                Some((name, value.parse().ok()?))
+            })
+            .collect();
+        let bridge: Vec<(&str, u32)> = [
+            ("IN_IDENT", IN_IDENT),
+            ("IN_RAW_IDENT", IN_RAW_IDENT),
+            ("IN_PUNCT_ALONE", IN_PUNCT_ALONE),
+            ("IN_PUNCT_JOINT", IN_PUNCT_JOINT),
+            ("IN_LITERAL", IN_LITERAL),
+            ("IN_GROUP_PAREN", IN_GROUP_PAREN),
+            ("IN_GROUP_BRACKET", IN_GROUP_BRACKET),
+            ("IN_GROUP_BRACE", IN_GROUP_BRACE),
+            ("IN_GROUP_NONE", IN_GROUP_NONE),
+            ("OUT_IDENT", OUT_IDENT),
+            ("OUT_RAW_IDENT", OUT_RAW_IDENT),
+            ("OUT_PUNCT_ALONE", OUT_PUNCT_ALONE),
+            ("OUT_PUNCT_JOINT", OUT_PUNCT_JOINT),
+            ("OUT_STRING", OUT_STRING),
+            ("OUT_OPEN_PAREN", OUT_OPEN_PAREN),
+            ("OUT_OPEN_BRACKET", OUT_OPEN_BRACKET),
+            ("OUT_OPEN_BRACE", OUT_OPEN_BRACE),
+            ("OUT_OPEN_NONE", OUT_OPEN_NONE),
+            ("OUT_CLOSE", OUT_CLOSE),
+            ("OUT_COPY", OUT_COPY),
+        ]
+        .iter()
+        .map(|&(name, kind)| (name, u32::from(kind)))
+        .chain([
+            ("MACRO_UNSAFE_TARGET_FEATURE", MACRO_UNSAFE_TARGET_FEATURE),
+            (
+                "MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE",
+                MACRO_UNSAFE_TARGET_FEATURE_SPECIALIZE,
+            ),
+            ("MACRO_DISPATCH", MACRO_DISPATCH),
+        ])
+        .collect();
+        assert_eq!(sorted(engine), sorted(bridge));
+
+        // The span-id arithmetic of the engine's tokens and its id limit.
+        let token_h = include_str!("../engine/syntax/token.h");
+        let wire_h = include_str!("../engine/abi/wire.h");
+        let parts = SPAN_PARTS.to_string();
+        for (file, text, form) in [
+            (
+                "token.h",
+                token_h,
+                "return (token_id + 1) * {N} + static_cast<uint32_t>(part);",
+            ),
+            ("token.h", token_h, "return s < {N};"),
+            ("token.h", token_h, "return s / {N} - 1;"),
+            ("token.h", token_h, "return static_cast<SpanPart>(s % {N});"),
+            ("wire.h", wire_h, "kIdLimit = (UINT32_MAX / {N}) - 1;"),
+            ("ffi.h", ffi_h, "(token id + 1) * {N} + part"),
+        ] {
+            let expected = form.replace("{N}", &parts);
+            assert!(text.contains(&expected), "{} has no `{}`", file, expected);
+        }
+
+        // The punctuation set: the bridge's, the engine's reader's and the ABI's own list.
+        let wire_cpp = include_str!("../engine/abi/wire.cpp");
+        let abi_list: String = between(ffi_h, "u8 the character (one of ", ")")
+            .split(' ')
+            .collect();
+        let reader = between(wire_cpp, "kPunctChars = \"", "\";");
+        let ours = std::str::from_utf8(PUNCT_CHARS).unwrap();
+        let set = |text: &str| sorted(text.chars().collect::<Vec<char>>());
+        assert_eq!(set(reader), set(ours), "wire.cpp's kPunctChars");
+        assert_eq!(set(&abi_list), set(ours), "ffi.h's list");
+        let table: Vec<char> = (0..=255u8)
+            .filter(|&b| PUNCT[usize::from(b)])
+            .map(char::from)
+            .collect();
+        assert_eq!(table, set(ours));
     }
 }

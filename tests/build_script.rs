@@ -1,6 +1,7 @@
 //! build.rs as a user meets it: the compiler is looked up as for a host build, and one that
 //! cannot be run ends the build with one message naming what to install and which variable to
-//! set, not a panic; the x86-64 levels are what rustc answers, and none when it cannot.
+//! set, not a panic; so does a compiler that builds for another architecture than the host's.
+//! The x86-64 levels are what rustc answers, and none when it cannot.
 
 use std::env;
 use std::fs;
@@ -40,6 +41,40 @@ fn unusable_compiler_is_one_message_naming_the_variable_it_came_from() {
         assert!(!stderr.contains("panicked"), "{}", stderr);
         assert!(!stderr.contains(".cpp"), "sources listed:\n{}", stderr);
     }
+}
+
+#[cfg(unix)]
+#[test]
+fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
+    use std::os::unix::fs::PermissionsExt;
+    let host = host_triple();
+    // A stand-in compiler that speaks C++17 for another architecture than the host's.
+    let other = if host.starts_with("x86_64") {
+        "__aarch64__"
+    } else {
+        "__x86_64__"
+    };
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"));
+    let cxx = dir.join("morvith-cross-g++");
+    let script = format!(
+        "#!/bin/sh\ncat >/dev/null\nprintf '#define __cplusplus 201703L\\n#define __GNUC__ 12\\n#define {} 1\\n'\n",
+        other
+    );
+    fs::write(&cxx, script).unwrap();
+    fs::set_permissions(&cxx, fs::Permissions::from_mode(0o755)).unwrap();
+
+    let output = cargo_build().env("CXX", &cxx).output().expect("cargo runs");
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    assert!(!output.status.success(), "built with a cross compiler");
+    let expected = format!(
+        "on this host ({}), but the C++ compiler named by CXX `{}` builds for",
+        host,
+        cxx.display()
+    );
+    assert!(stderr.contains(&expected), "{}", stderr);
+    assert!(stderr.contains("with HOST_CXX"), "{}", stderr);
+    assert!(!stderr.contains("panicked"), "{}", stderr);
+    assert!(!stderr.contains(".cpp"), "sources compiled:\n{}", stderr);
 }
 
 /// A rustc that cannot say what `-C target-cpu=x86-64-vN` enables gives the engine no level, so

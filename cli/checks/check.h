@@ -1,7 +1,6 @@
 // The checks of `morvith-expand --check`: warnings about uses of the attributes that compile but
 // do not do what they seem to (rustc cannot warn about them from a stable proc macro). Each check
-// lives in its own file and registers itself with a namespace-scope
-// `const bool registered = register_check(run);`, so adding a check touches no other file.
+// lives in its own file, which defines its function below; cli/registry.cpp lists them all.
 #pragma once
 
 #include <deque>
@@ -76,12 +75,13 @@ class CheckContext {
 // A check: reads what the context offers and calls warn() for each finding.
 using Check = void (*)(CheckContext& context);
 
-inline bool register_check(const Check& check) {
-  return Registry<Check>::add(check);
-}
-inline const std::vector<Check>& checks() {
-  return Registry<Check>::entries();
-}
+// Every check `--check` runs, in order (cli/registry.cpp), each defined in its own file.
+const std::vector<Check>& checks();
+void check_dispatch_copies(CheckContext& context);
+void check_empty_specialize(CheckContext& context);
+void check_feature_match(CheckContext& context);
+void check_feature_place(CheckContext& context);
+void check_feature_text(CheckContext& context);
 
 // Whether a `for_target_feature` text holds `,` or a space: a copy's features never do (the
 // engine cuts argument texts at `,` and drops spaces), so such a text matches no copy.

@@ -23,8 +23,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_dispatch_copies(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli

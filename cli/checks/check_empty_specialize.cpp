@@ -15,8 +15,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_empty_specialize(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli

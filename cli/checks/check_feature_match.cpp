@@ -66,8 +66,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_feature_match(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli

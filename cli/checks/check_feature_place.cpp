@@ -18,8 +18,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_feature_place(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli

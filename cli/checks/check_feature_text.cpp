@@ -19,8 +19,10 @@ void run(CheckContext& context) {
   }
 }
 
-const bool registered = register_check(run);
-
 }  // namespace
+
+void check_feature_text(CheckContext& context) {
+  run(context);
+}
 
 }  // namespace morvith::cli

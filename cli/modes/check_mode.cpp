@@ -1,4 +1,4 @@
-// `morvith-expand --check FILE`: runs every registered check over the file and prints its
+// `morvith-expand --check FILE`: runs every check over the file and prints its
 // warnings as `FILE:LINE:COL: warning: MESSAGE`, in source order. Exit code 1 when it warned.
 #include <algorithm>
 #include <iostream>
@@ -59,10 +59,11 @@ int run(const std::vector<std::string>& args) {
   return located.empty() ? 0 : 1;
 }
 
-const bool registered = register_mode(
-    {"--check", "--check FILE    warn about attribute uses that compile but do nothing", run});
-
 }  // namespace
+
+Mode check_mode() {
+  return {"--check", "--check FILE    warn about attribute uses that compile but do nothing", run};
+}
 
 CheckContext::CheckContext(FileItems& file) : file_(file) {
   visit(file.items, nullptr);

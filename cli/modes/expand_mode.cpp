@@ -278,14 +278,16 @@ int run(const std::vector<std::string>& args) {
   return errors > 0 ? 1 : 0;
 }
 
-const bool registered = register_mode({"--expand",
-                                       "[--expand] [--no-rustfmt] FILE\n"
-                                       "                  print FILE with every macro use "
-                                       "expanded (through rustfmt unless --no-rustfmt)",
-                                       run,
-                                       true,
-                                       {kNoRustfmt}});
-
 }  // namespace
+
+Mode expand_mode() {
+  return {"--expand",
+          "[--expand] [--no-rustfmt] FILE\n"
+          "                  print FILE with every macro use "
+          "expanded (through rustfmt unless --no-rustfmt)",
+          run,
+          true,
+          {kNoRustfmt}};
+}
 
 }  // namespace morvith::cli

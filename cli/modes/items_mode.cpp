@@ -59,12 +59,13 @@ int run_items(const std::vector<std::string>& args) {
   return std::cout ? 0 : 1;
 }
 
-const bool registered =
-    register_mode({"--items",
-                   "--items FILE    print the top-level items of FILE, one per line:\n"
-                   "                  LINE:COL END_LINE:END_COL KIND NAME",
-                   run_items});
-
 }  // namespace
+
+Mode items_mode() {
+  return {"--items",
+          "--items FILE    print the top-level items of FILE, one per line:\n"
+          "                  LINE:COL END_LINE:END_COL KIND NAME",
+          run_items};
+}
 
 }  // namespace morvith::cli

@@ -309,11 +309,12 @@ int run_roundtrip(const std::vector<std::string>& args) {
   return totals.lex_errors + totals.read_errors + totals.mismatches == 0 ? 0 : 1;
 }
 
-const bool registered =
-    register_mode({"--roundtrip",
-                   "--roundtrip [--skip LIST] PATH...  read and print back every item of .rs files",
-                   run_roundtrip});
-
 }  // namespace
+
+Mode roundtrip_mode() {
+  return {"--roundtrip",
+          "--roundtrip [--skip LIST] PATH...  read and print back every item of .rs files",
+          run_roundtrip};
+}
 
 }  // namespace morvith::cli

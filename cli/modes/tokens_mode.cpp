@@ -71,13 +71,14 @@ int run_tokens(const std::vector<std::string>& args) {
   return std::cout ? 0 : 1;
 }
 
-const bool registered = register_mode(
-    {"--tokens",
-     "--tokens FILE   print the tokens of FILE, one per line: LINE:COL KIND TEXT\n"
-     "                  (KIND: ident, punct-joint, punct-alone, literal, open( open[\n"
-     "                  open{, close) close] close}; TEXT is empty for delimiters)",
-     run_tokens});
-
 }  // namespace
+
+Mode tokens_mode() {
+  return {"--tokens",
+          "--tokens FILE   print the tokens of FILE, one per line: LINE:COL KIND TEXT\n"
+          "                  (KIND: ident, punct-joint, punct-alone, literal, open( open[\n"
+          "                  open{, close) close] close}; TEXT is empty for delimiters)",
+          run_tokens};
+}
 
 }  // namespace morvith::cli

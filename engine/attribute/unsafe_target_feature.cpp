@@ -1,5 +1,5 @@
 // The entry of `unsafe_target_feature`: the argument as one string literal, the item as one item,
-// then the dispatcher with the top-level flag set. The first error is the whole output.
+// then the item router with the top-level flag set. The first error is the whole output.
 #include "attribute/unsafe_target_feature.h"
 
 #include "attribute/item_router.h"

@@ -1,0 +1,156 @@
+//! What build.rs decides from its inputs, as plain functions of text: which variable names the
+//! compiler, which flags cargo's profile asks for, what the compiler's predefined macros say, and
+//! how the sources split into units. build.rs includes this file, and tests/build_decisions.rs
+//! tests it, so nothing here reads the environment or runs a program.
+
+/// The names a host build looks `var` up under, most specific first, as the cc ecosystem does:
+/// `VAR_<host>`, `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`.
+pub fn host_var_names(var: &str, host: &str) -> [String; 4] {
+    [
+        format!("{}_{}", var, host),
+        format!("{}_{}", var, host.replace('-', "_")),
+        format!("HOST_{}", var),
+        var.to_string(),
+    ]
+}
+
+/// What the probe learnt from the compiler's predefined macros (`-E -dM`).
+#[derive(Debug, PartialEq)]
+pub struct Probe {
+    /// `__cplusplus`, 0 when missing.
+    pub standard: u64,
+    /// The C++ runtime to link: `c++` for libc++, else `stdc++`.
+    pub runtime: &'static str,
+    pub family: Family,
+    /// The architecture the compiler builds for, when the macros name one this script knows.
+    pub arch: Option<&'static str>,
+}
+
+#[derive(Debug, PartialEq, Clone, Copy)]
+pub enum Family {
+    Gcc,
+    Clang,
+    /// Any other compiler that takes GCC's flags.
+    Other,
+}
+
+/// Reads the predefined macros a compiler printed.
+pub fn read_probe(macros: &str) -> Probe {
+    let defined = |name: &str| {
+        macros.lines().any(|line| {
+            line.strip_prefix("#define ")
+                .and_then(|rest| rest.split_whitespace().next())
+                == Some(name)
+        })
+    };
+    let standard = macros
+        .lines()
+        .find_map(|line| line.strip_prefix("#define __cplusplus "))
+        .and_then(|value| value.trim().trim_end_matches('L').parse().ok())
+        .unwrap_or(0);
+    let runtime = if defined("_LIBCPP_VERSION") {
+        "c++"
+    } else {
+        "stdc++"
+    };
+    // Clang and Intel's compilers define `__GNUC__` too, and say who they are.
+    let family = if defined("__clang__") {
+        Family::Clang
+    } else if defined("__GNUC__") && !defined("__INTEL_COMPILER") {
+        Family::Gcc
+    } else {
+        Family::Other
+    };
+    let arch = ARCH_MACROS
+        .iter()
+        .find(|(macro_name, _)| defined(macro_name))
+        .map(|&(_, arch)| arch);
+    Probe {
+        standard,
+        runtime,
+        family,
+        arch,
+    }
+}
+
+/// Each architecture's predefined macro, the 64-bit forms before the 32-bit ones they imply.
+const ARCH_MACROS: [(&str, &str); 10] = [
+    ("__x86_64__", "x86_64"),
+    ("__i386__", "x86"),
+    ("__aarch64__", "aarch64"),
+    ("__arm__", "arm"),
+    ("__powerpc64__", "powerpc64"),
+    ("__powerpc__", "powerpc"),
+    ("__s390x__", "s390x"),
+    ("__loongarch64", "loongarch64"),
+    ("__mips64", "mips64"),
+    ("__mips__", "mips"),
+];
+
+/// The architecture a target triple names, in the probe's terms; `None` for one this script does
+/// not know (then the compiler is not checked against it).
+pub fn triple_arch(triple: &str) -> Option<&'static str> {
+    let arch = triple.split('-').next().unwrap_or("");
+    Some(match arch {
+        "x86_64" => "x86_64",
+        "i386" | "i586" | "i686" => "x86",
+        "aarch64" | "arm64" => "aarch64",
+        "powerpc64" | "powerpc64le" => "powerpc64",
+        "powerpc" => "powerpc",
+        "s390x" => "s390x",
+        "loongarch64" => "loongarch64",
+        "mips64" | "mips64el" => "mips64",
+        "mips" | "mipsel" => "mips",
+        _ if arch.starts_with("arm") || arch.starts_with("thumb") => "arm",
+        _ => return None,
+    })
+}
+
+/// The optimisation flag for cargo's `OPT_LEVEL`, as cc-based crates map it: `-O0` to `-O3`,
+/// `s` to `-Os`, and `z` to `-Oz` where the compiler is Clang (others get `-Os`).
+pub fn opt_flag(opt_level: &str, family: Family) -> Result<&'static str, String> {
+    Ok(match opt_level {
+        "0" => "-O0",
+        "1" => "-O1",
+        "2" => "-O2",
+        "3" => "-O3",
+        "s" => "-Os",
+        "z" if family == Family::Clang => "-Oz",
+        "z" => "-Os",
+        other => {
+            return Err(format!(
+                "unknown OPT_LEVEL `{}` (cargo sets 0 to 3, s or z)",
+                other
+            ))
+        }
+    })
+}
+
+/// The debug-information flag for cargo's `DEBUG`: none when it is off, line tables alone when
+/// the profile asks for only those, else `-g`.
+pub fn debug_flag(debug: &str, family: Family) -> Option<&'static str> {
+    match debug {
+        "" | "false" | "0" | "none" => None,
+        "line-tables-only" if family == Family::Clang => Some("-gline-tables-only"),
+        "line-directives-only" if family == Family::Clang => Some("-gline-directives-only"),
+        "line-tables-only" | "line-directives-only" => Some("-g1"),
+        _ => Some("-g"),
+    }
+}
+
+/// Splits sources of the given sizes into `count` units of about equal size: the largest source
+/// not placed yet goes into the lightest unit. Answers each source's unit.
+pub fn units(sizes: &[u64], count: usize) -> Vec<usize> {
+    let count = count.max(1);
+    let mut order: Vec<usize> = (0..sizes.len()).collect();
+    // Stable, so equal sizes keep their path order.
+    order.sort_by(|&a, &b| sizes[b].cmp(&sizes[a]));
+    let mut load = vec![0u64; count];
+    let mut unit_of = vec![0; sizes.len()];
+    for source in order {
+        let lightest = (0..count).min_by_key(|&u| load[u]).unwrap_or(0);
+        load[lightest] += sizes[source];
+        unit_of[source] = lightest;
+    }
+    unit_of
+}
