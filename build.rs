@@ -40,20 +40,25 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let host = env::var("HOST").unwrap_or_default();
 
-    // Inputs generated at build time, before the compiler is looked for (they need only
-    // rustc): each is written under `OUT_DIR/generated/`, which the engine includes as
-    // `generated/...`.
-    let generated = out_dir.join("generated");
-    or_fail(write_if_changed(
-        &generated.join("x86_levels.inc"),
-        &x86_levels_header(env::var_os("RUSTC")),
-    ));
+    // Inputs generated at build time, which need only rustc: asked for while the compiler is
+    // looked for and probed, and written under `OUT_DIR/generated/`, which the engine includes
+    // as `generated/...`.
+    let rustc = env::var_os("RUSTC");
+    let levels = thread::spawn(move || x86_levels_header(rustc));
 
     // 1. The compiler.
     let toolchain = Toolchain::find(&host);
 
     // 2. The probe, before the sources are listed, so a missing compiler's message stands alone.
     let probe = or_fail(toolchain.probe(&host));
+
+    let levels = levels
+        .join()
+        .unwrap_or_else(|_| fail("the x86-64 levels could not be read"));
+    or_fail(write_if_changed(
+        &out_dir.join("generated").join("x86_levels.inc"),
+        &levels,
+    ));
 
     // 3. The engine.
     let objects = out_dir.join("engine");
@@ -131,13 +136,24 @@ fn x86_levels_header(rustc: Option<std::ffi::OsString>) -> String {
         Some(rustc) => rustc,
         None => return text,
     };
-    let baseline = match features(&rustc, "x86-64") {
+    // One rustc per CPU, all at once: each answer takes about 40 ms.
+    const LEVELS: [&str; 3] = ["x86-64-v2", "x86-64-v3", "x86-64-v4"];
+    let answers: Vec<Option<Vec<String>>> = thread::scope(|scope| {
+        let asks: Vec<_> = std::iter::once("x86-64")
+            .chain(LEVELS)
+            .map(|cpu| scope.spawn(|| features(&rustc, cpu)))
+            .collect();
+        asks.into_iter()
+            .map(|ask| ask.join().unwrap_or(None))
+            .collect()
+    });
+    let baseline = match &answers[0] {
         Some(baseline) => baseline,
         None => return text,
     };
-    for level in ["x86-64-v2", "x86-64-v3", "x86-64-v4"] {
+    for (level, answer) in LEVELS.iter().zip(&answers[1..]) {
         let mut added = Vec::new();
-        for name in features(&rustc, level).unwrap_or_default() {
+        for name in answer.clone().unwrap_or_default() {
             if !baseline.contains(&name) {
                 added.push(name);
             }

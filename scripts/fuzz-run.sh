@@ -18,8 +18,10 @@ targets=(lex_fuzzer expand_fuzzer wire_fuzzer)
 # The generators, each of which must keep 90 % of its lines covered.
 generators=(engine/attribute/function.cpp engine/attribute/function_args.cpp
   engine/attribute/function_attrs.cpp engine/attribute/impl_block.cpp
-  engine/attribute/impl_meaning.cpp engine/attribute/module.cpp engine/specialize/specialize.cpp
-  engine/specialize/args.cpp engine/dispatch/dispatch.cpp engine/dispatch/arms.cpp
+  engine/attribute/impl_meaning.cpp engine/attribute/impl_assoc_types.cpp
+  engine/attribute/impl_trait_scope.cpp engine/attribute/module.cpp
+  engine/specialize/specialize.cpp engine/specialize/args.cpp engine/specialize/family.cpp
+  engine/dispatch/dispatch.cpp engine/dispatch/arms.cpp engine/dispatch/copy_names.cpp
   engine/dispatch/chooser.cpp)
 min_cover=90
 cxx="$(command -v clang++ || command -v clang++-14 || true)"

@@ -4,7 +4,6 @@
 //! The x86-64 levels are what rustc answers, and none when it cannot.
 
 use std::env;
-use std::fs;
 use std::path::Path;
 use std::process::Command;
 
@@ -46,6 +45,7 @@ fn unusable_compiler_is_one_message_naming_the_variable_it_came_from() {
 #[cfg(unix)]
 #[test]
 fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
+    use std::fs;
     use std::os::unix::fs::PermissionsExt;
     let host = host_triple();
     // A stand-in compiler that speaks C++17 for another architecture than the host's.
@@ -83,6 +83,7 @@ fn a_compiler_for_another_architecture_fails_at_once_naming_host_cxx() {
 #[cfg(unix)]
 #[test]
 fn levels_rustc_cannot_name_are_left_out() {
+    use std::fs;
     use std::os::unix::fs::PermissionsExt;
     let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("levels");
     fs::create_dir_all(&dir).expect("a scratch folder");
