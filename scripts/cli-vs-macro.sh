@@ -65,10 +65,15 @@ if left:
   }
 }
 
+# The tokens compared: the spacing of `#` is dropped, as only the printer sets it (rustc prints a
+# doc comment that went through a macro as `#![doc = ".."]`, whose `#` lexes joint, and one read
+# from the source as `//!`, whose `#` lexes alone), and no token `#` starts joins it to the next.
+compared_tokens() { tokens "$1" | sed 's/^punct-joint #$/punct-alone #/'; }
+
 # compare WHAT MACRO_TEXT CLI_TEXT
 compare() {
-  tokens "$2" >"$work/macro.tokens"
-  tokens "$3" >"$work/cli.tokens"
+  compared_tokens "$2" >"$work/macro.tokens"
+  compared_tokens "$3" >"$work/cli.tokens"
   if ! diff -u "$work/macro.tokens" "$work/cli.tokens" >"$work/diff"; then
     head -n 80 "$work/diff"
     echo "cli-vs-macro: the CLI's expansion of $1 differs from the macros' (- macros, + CLI)" >&2

@@ -241,6 +241,37 @@ fn specialized_copies_prove_their_features() {
     }
 }
 
+/// The family form: `family::name` calls the first copy this CPU runs (`family_sve` on unix,
+/// then `family_crc`), else `family_scalar::name`.
+#[unsafe_target_feature_specialize(
+    conditional("sve", unix),
+    "crc",
+    dispatch(fallback = family_scalar)
+)]
+pub mod family {
+    pub fn name() -> &'static str {
+        module_path!()
+    }
+}
+
+mod family_scalar {
+    pub fn name() -> &'static str {
+        module_path!()
+    }
+}
+
+#[test]
+fn the_family_form_takes_the_first_copy_detected() {
+    let expected = if cfg!(unix) && detected!("sve") {
+        "family_sve"
+    } else if detected!("crc") {
+        "family_crc"
+    } else {
+        "family_scalar"
+    };
+    assert!(family::name().ends_with(expected), "{}", family::name());
+}
+
 // `#[inline(always)] unsafe fn` under the attribute compiles as `#[inline]`.
 #[unsafe_target_feature("neon")]
 #[inline(always)]

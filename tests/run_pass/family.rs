@@ -1,6 +1,6 @@
 //! The family form: `dispatch(fallback = path)` makes, beside the copies, a module of the
 //! annotated module's name whose public functions each call the first copy the CPU can run.
-#![cfg(target_arch = "x86_64")]
+#![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #![deny(warnings)]
 
 use morvith_derive::unsafe_target_feature_specialize;
