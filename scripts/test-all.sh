@@ -5,7 +5,8 @@
 #     under AddressSanitizer + UndefinedBehaviorSanitizer in $MORVITH_ASAN_BUILD_DIR (default
 #     build-asan/), and the C++ format;
 #   - the Rust tests through rustc (`cargo test`: wire codec, run-pass programs, compile-fail
-#     fixtures, doctests), rustfmt and clippy, morvith-expand's expansion of the run-pass
+#     fixtures, doctests), rustfmt and clippy, the run-pass programs and the example warning-free
+#     with features enabled at compile time (x86_64 hosts), morvith-expand's expansion of the run-pass
 #     programs against the macros' (scripts/cli-vs-macro.sh), and `cargo package` with its
 #     verify build;
 #   - the crate's minimum Rust: Debian's rustc 1.63 and its cargo build the crate and run the
@@ -168,6 +169,18 @@ engine_for() {
   sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\..*/\1 tests/p' "$stage_log.run" >"$stage_log.note"
 }
 
+# Features enabled at compile time compile `dispatch!` arms out: the run-pass programs and the
+# example still build without a warning (every compiled-out arm's function counts as used) and
+# pass, under the CPU's own features and under `+avx2,+fma`. x86_64 hosts only.
+compile_time_features() {
+  local flags
+  for flags in "-C target-cpu=native" "-C target-feature=+avx2,+fma"; do
+    export RUSTFLAGS="-D warnings $flags" CARGO_TARGET_DIR="$scratch/target-features"
+    cargo test --test run_pass
+    cargo build --examples
+  done
+}
+
 library() {
   ls -d /usr/src/rustc-*/library | sort -V | tail -n 1
 }
@@ -192,6 +205,9 @@ stage "compile-fail fixtures, built with --target" \
 cargo_test_logs+=("$stage_log")
 if_installed fmt "Rust format" fmt --check
 if_installed clippy "clippy" clippy --all-targets -- -D warnings
+if [ "$(uname -m)" = x86_64 ]; then
+  stage "warning-free with features enabled at compile time" compile_time_features
+fi
 stage "morvith-expand gives rustc the macros' tokens" bash scripts/cli-vs-macro.sh "$build/morvith-expand"
 stage "cargo package, with its verify build" cargo package --offline --allow-dirty
 stage "Rust tests, Debian's rustc 1.63" oldest_rust
