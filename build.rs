@@ -40,25 +40,19 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let host = env::var("HOST").unwrap_or_default();
 
-    // Inputs generated at build time, which need only rustc: asked for while the compiler is
-    // looked for and probed, and written under `OUT_DIR/generated/`, which the engine includes
-    // as `generated/...`.
-    let rustc = env::var_os("RUSTC");
-    let levels = thread::spawn(move || x86_levels_header(rustc));
+    // Inputs generated at build time, before the compiler is looked for (they need only
+    // rustc): each is written under `OUT_DIR/generated/`, which the engine includes as
+    // `generated/...`.
+    or_fail(write_if_changed(
+        &out_dir.join("generated").join("x86_levels.inc"),
+        &x86_levels_header(env::var_os("RUSTC")),
+    ));
 
     // 1. The compiler.
     let toolchain = Toolchain::find(&host);
 
     // 2. The probe, before the sources are listed, so a missing compiler's message stands alone.
     let probe = or_fail(toolchain.probe(&host));
-
-    let levels = levels
-        .join()
-        .unwrap_or_else(|_| fail("the x86-64 levels could not be read"));
-    or_fail(write_if_changed(
-        &out_dir.join("generated").join("x86_levels.inc"),
-        &levels,
-    ));
 
     // 3. The engine.
     let objects = out_dir.join("engine");
