@@ -62,10 +62,10 @@ run_tests() {
 }
 
 status=0
-for spec in "${crates[@]}"; do
-  name="${spec%%+*}"
+for entry in "${crates[@]}"; do
+  name="${entry%%+*}"
   features=""
-  [ "$name" = "$spec" ] || features="--features ${spec#*+}"
+  [ "$name" = "$entry" ] || features="--features ${entry#*+}"
   src="$(crate_dir "$name")"
   if [ -z "$src" ] && [ "$(id -u)" = 0 ]; then
     apt-get install -y "librust-${name//_/-}-dev" >/dev/null 2>&1 || true
