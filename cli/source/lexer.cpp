@@ -31,16 +31,6 @@ bool is_whitespace(char32_t c) {
          c == 0x2028 || c == 0x2029;
 }
 
-std::string hex(uint32_t v) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[v % 16]);
-    v /= 16;
-  } while (v != 0);
-  return out;
-}
-
 // What a quoted literal's body may hold.
 enum class Quoted { Char, Byte, Str, ByteStr, CStr };
 

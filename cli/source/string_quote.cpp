@@ -4,8 +4,17 @@
 
 namespace morvith::syntax {
 
+std::string hex(uint32_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[v % 16]);
+    v /= 16;
+  } while (v != 0);
+  return out;
+}
+
 std::string quote_string(std::string_view value) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   size_t pos = 0;
   while (pos < value.size()) {
@@ -39,10 +48,7 @@ std::string quote_string(std::string_view value) {
         break;
       default:
         if (needs_unicode_escape(c)) {
-          std::string digits;
-          for (char32_t v = c; v != 0 || digits.empty(); v /= 16)
-            digits.insert(digits.begin(), kHex[v % 16]);
-          out += "\\u{" + digits + "}";
+          out += "\\u{" + hex(c) + "}";
         } else {
           append_utf8(out, c);
         }

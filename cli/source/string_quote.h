@@ -3,6 +3,7 @@
 // lexes back to the very literal it came from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ namespace morvith::syntax {
 // The literal (with quotes) rustc makes of a doc comment's text: each char as
 // `char::escape_debug` writes it (`'` too). A byte that is not UTF-8 becomes `\u{fffd}`.
 std::string quote_string(std::string_view value);
+
+// `v` in lowercase hexadecimal digits, without leading zeros (`0` for zero).
+std::string hex(uint32_t v);
 
 }  // namespace morvith::syntax
