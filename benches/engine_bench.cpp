@@ -22,11 +22,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "harness/source.h"
 #include "source/lexer.h"
 #include "source/source_expand.h"
+#include "support/vec.h"
 #include "syntax/cursor.h"
 #include "syntax/reader.h"
 
@@ -81,7 +81,7 @@ std::string source_text(Shape shape, int items, int body_tokens) {
 struct Prepared {
   std::unique_ptr<LexedSource> source;
   std::unique_ptr<TokenBuffer> buffer;
-  std::vector<Item> items;
+  morvith::Vec<Item> items;
   AttributeUse use;
 };
 
@@ -90,7 +90,7 @@ std::unique_ptr<Prepared> prepare(const std::string& text) {
   p->source = test::lex_source(text);
   p->buffer = std::make_unique<TokenBuffer>(*p->source);
   Cursor c(*p->buffer, p->source->top());
-  Result<std::vector<Item>> items = parse_items(c);
+  Result<morvith::Vec<Item>> items = parse_items(c);
   if (!items.ok()) throw std::runtime_error("does not read: " + items.error().message);
   p->items = std::move(items).value();
   for (const Item& item : p->items) {
@@ -168,7 +168,7 @@ void BM_Read(benchmark::State& state) {
   for (auto _ : state) {
     TokenBuffer buffer(*source);
     Cursor c(buffer, source->top());
-    Result<std::vector<Item>> items = parse_items(c);
+    Result<morvith::Vec<Item>> items = parse_items(c);
     if (!items.ok()) state.SkipWithError("does not read");
     benchmark::DoNotOptimize(items.ok());
   }

@@ -47,8 +47,8 @@ std::unique_ptr<FileItems> read_file_items(const std::string& path) {
   if (!file->source) return nullptr;
   file->buffer = std::make_unique<syntax::TokenBuffer>(*file->source);
   syntax::Cursor cursor(*file->buffer, file->source->top());
-  syntax::Result<std::vector<syntax::Attribute>> inner = syntax::parse_inner_attrs(cursor);
-  syntax::Result<std::vector<syntax::Item>> items =
+  syntax::Result<morvith::Vec<syntax::Attribute>> inner = syntax::parse_inner_attrs(cursor);
+  syntax::Result<morvith::Vec<syntax::Item>> items =
       inner.ok() ? syntax::parse_items(cursor) : inner.error();
   if (!items.ok()) {
     print_error(path, file->source->position(items.error().start), items.error().message);
@@ -73,14 +73,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const auto& mode : modes()) {
-    if (mode.flag == flag) return mode.run(std::vector<std::string>(argv + 2, argv + argc));
+    if (mode.flag == flag) return mode.run(morvith::Vec<std::string>(argv + 2, argv + argc));
   }
   // A file name, or an option of the default mode, asks for that mode.
   for (const auto& mode : modes()) {
     if (!mode.is_default || flag.empty()) continue;
     if (flag[0] != '-' ||
         std::find(mode.options.begin(), mode.options.end(), flag) != mode.options.end()) {
-      return mode.run(std::vector<std::string>(argv + 1, argv + argc));
+      return mode.run(morvith::Vec<std::string>(argv + 1, argv + argc));
     }
   }
   if (!flag.empty()) std::cerr << "morvith-expand: unknown mode `" << flag << "`\n";

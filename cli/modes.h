@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "source/lexer.h"
+#include "support/vec.h"
 #include "syntax/reader.h"
 
 namespace morvith::cli {
@@ -16,14 +16,14 @@ struct Mode {
   std::string_view flag;   // e.g. "--tokens"
   std::string_view usage;  // one help line, e.g. "--tokens FILE   print the lexer's tokens"
   // Runs with the arguments after the flag; returns the exit code.
-  int (*run)(const std::vector<std::string>& args);
+  int (*run)(const Vec<std::string>& args);
   // The default mode, which runs when the first argument is a file name or one of its options.
   bool is_default = false;
-  std::vector<std::string_view> options = {};
+  Vec<std::string_view> options = {};
 };
 
 // Every mode, in the order of the help text (cli/registry.cpp).
-const std::vector<Mode>& modes();
+const Vec<Mode>& modes();
 Mode check_mode();
 Mode expand_mode();
 Mode items_mode();
@@ -41,8 +41,8 @@ std::unique_ptr<syntax::LexedSource> lex_file(const std::string& path,
 struct FileItems {
   std::unique_ptr<syntax::LexedSource> source;
   std::unique_ptr<syntax::TokenBuffer> buffer;
-  std::vector<syntax::Attribute> inner_attrs;
-  std::vector<syntax::Item> items;
+  Vec<syntax::Attribute> inner_attrs;
+  Vec<syntax::Item> items;
 };
 // Lexes and reads a file; on failure prints the error and returns null.
 std::unique_ptr<FileItems> read_file_items(const std::string& path);

@@ -5,15 +5,15 @@
 
 namespace morvith::cli {
 
-const std::vector<Mode>& modes() {
-  static const std::vector<Mode> list = {
+const Vec<Mode>& modes() {
+  static const Vec<Mode> list = {
       check_mode(), expand_mode(), items_mode(), roundtrip_mode(), tokens_mode(),
   };
   return list;
 }
 
-const std::vector<Check>& checks() {
-  static const std::vector<Check> list = {
+const Vec<Check>& checks() {
+  static const Vec<Check> list = {
       check_dispatch_copies, check_empty_specialize, check_feature_match,
       check_feature_place,   check_feature_text,
   };

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "abi/wire.h"
 #include "attribute/unsafe_target_feature.h"
@@ -21,6 +20,7 @@
 #include "source/render.h"
 #include "source/source_expand.h"
 #include "specialize/specialize.h"
+#include "support/vec.h"
 #include "syntax/cursor.h"
 #include "syntax/ident.h"
 #include "syntax/printer.h"
@@ -50,7 +50,7 @@ void check_span(const LexedSource& input, SpanId span) {
 
 void check_output(const LexedSource& input, const OutStream& out) {
   constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
-  std::vector<Delimiter> open;
+  morvith::Vec<Delimiter> open;
   for (const OutToken& r : out.records) {
     if (r.kind != OutToken::Kind::Copy) check_span(input, r.span);
     switch (r.kind) {
@@ -97,9 +97,9 @@ void check_output(const LexedSource& input, const OutStream& out) {
 void expand_items(const LexedSource& input, TokenBuffer& buffer, const Stream& items,
                   const Stream& plain_args, const Stream& specialize_args) {
   Cursor c(buffer, items);
-  Result<std::vector<Attribute>> inner = parse_inner_attrs(c);
+  Result<morvith::Vec<Attribute>> inner = parse_inner_attrs(c);
   if (!inner.ok()) return;
-  Result<std::vector<Item>> list = parse_items(c);
+  Result<morvith::Vec<Item>> list = parse_items(c);
   if (!list.ok()) return;
   for (const Item& item : *list) {
     if (std::optional<AttributeUse> use = find_use(item)) {
@@ -135,10 +135,10 @@ void expand_each_item(const std::string& text) {
       LexedSource::lex("(\"avx2\") (\"sse2\", conditional(\"avx2, fma\", unix))\n" + text, &error);
   if (!input) return;
   TokenBuffer buffer(*input);
-  const std::vector<Token>& top = input->top().tokens;
+  const morvith::Vec<Token>& top = input->top().tokens;
   const Stream plain_args{buffer.contents(top[0]).tokens, kCallSite};
   const Stream specialize_args{buffer.contents(top[1]).tokens, kCallSite};
-  const Stream items{std::vector<Token>(top.begin() + 2, top.end()), kCallSite};
+  const Stream items{morvith::Vec<Token>(top.begin() + 2, top.end()), kCallSite};
   expand_items(*input, buffer, items, plain_args, specialize_args);
 }
 
@@ -161,7 +161,7 @@ void expand_wrapped(const std::string& text) {
     if (!input) continue;
     TokenBuffer buffer(*input);
     Cursor c(buffer, input->top());
-    Result<std::vector<Item>> list = parse_items(c);
+    Result<morvith::Vec<Item>> list = parse_items(c);
     if (!list.ok() || list->empty()) continue;
     std::optional<AttributeUse> use = find_use(list->front());
     if (!use) fail("a wrapped text lost its macro attribute", "");
@@ -180,7 +180,7 @@ void dispatch_wrapped(const std::string& text) {
     std::unique_ptr<LexedSource> input = LexedSource::lex(w[0] + text + w[1], &error);
     if (!input) continue;
     TokenBuffer buffer(*input);
-    const std::vector<Token>& top = input->top().tokens;
+    const morvith::Vec<Token>& top = input->top().tokens;
     if (top.size() != 3 || !top[2].is_group()) continue;
     check_output(*input, dispatch(buffer, Stream{buffer.contents(top[2]).tokens, kCallSite}));
   }
@@ -195,16 +195,16 @@ void round_trip(const std::string& text) {
   Cursor c(buffer, input->top());
   ReadOptions options;
   options.deep = true;
-  Result<std::vector<Attribute>> inner = parse_inner_attrs(c);
+  Result<morvith::Vec<Attribute>> inner = parse_inner_attrs(c);
   if (!inner.ok()) return;
-  Result<std::vector<Item>> list = parse_items(c, options);
+  Result<morvith::Vec<Item>> list = parse_items(c, options);
   if (!list.ok()) return;
   OutStream printed, copied;
   Quote q(printed);
   print(q, *inner);
   for (const Item& item : *list) print_structured(q, item);
   Quote(copied).copy(input->top().tokens);
-  std::vector<FlatToken> got = flatten(printed, *input), want = flatten(copied, *input);
+  morvith::Vec<FlatToken> got = flatten(printed, *input), want = flatten(copied, *input);
   for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
     if (i >= got.size() || i >= want.size() || got[i].text != want[i].text ||
         got[i].at != want[i].at) {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "source/lexer.h"
 #include "source/render.h"
+#include "support/vec.h"
 #include "syntax/cursor.h"
 #include "syntax/output.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 // Every token of every group, visited with an explicit stack of cursors.
 void walk(TokenBuffer& buffer, const Stream& top) {
-  std::vector<Cursor> stack{Cursor(buffer, top)};
+  morvith::Vec<Cursor> stack{Cursor(buffer, top)};
   while (!stack.empty()) {
     Cursor& c = stack.back();
     if (c.at_end()) {

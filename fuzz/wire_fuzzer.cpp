@@ -6,14 +6,14 @@
 // is not.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "abi/ffi.h"
+#include "support/vec.h"
 
 namespace {
 
 struct Chunks {
-  std::vector<mv_slice> slices;
+  morvith::Vec<mv_slice> slices;
   int calls = 0;
 };
 

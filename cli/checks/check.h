@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "attribute/module.h"
 #include "features/feature_literal.h"
 #include "modes.h"
 #include "source/source_expand.h"
 #include "specialize/args.h"
+#include "support/vec.h"
 
 namespace morvith::cli {
 
@@ -24,16 +24,16 @@ struct SpecializedModule {
   // The arguments, or none when they do not read (the expansion reports that as an error).
   std::optional<SpecializeArgs> args;
   // The features of each copy whose literal reads, in argument order, as written.
-  std::vector<FeatureList> copies;
+  Vec<FeatureList> copies;
   // The same with levels expanded: what each copy is made for, and its items kept by.
-  std::vector<FeatureList> copy_features;
+  Vec<FeatureList> copy_features;
 };
 
 // An item or an impl block's item, with where it stands.
 struct ItemSite {
-  const std::vector<syntax::Attribute>* attrs = nullptr;  // its outer attributes
-  const syntax::Item* item = nullptr;                     // an item, or
-  const syntax::ImplItem* impl_item = nullptr;            // an impl block's item
+  const Vec<syntax::Attribute>* attrs = nullptr;  // its outer attributes
+  const syntax::Item* item = nullptr;             // an item, or
+  const syntax::ImplItem* impl_item = nullptr;    // an impl block's item
   // The specialized module this is a direct item of; null anywhere else.
   const SpecializedModule* parent = nullptr;
   // The item itself, when it is a module under `unsafe_target_feature_specialize`.
@@ -53,30 +53,30 @@ class CheckContext {
   explicit CheckContext(FileItems& file);
 
   syntax::TokenBuffer& buffer() { return *file_.buffer; }
-  const std::vector<ItemSite>& sites() const { return sites_; }
+  const Vec<ItemSite>& sites() const { return sites_; }
   // Every module under `unsafe_target_feature_specialize`, in source order.
   const std::deque<SpecializedModule>& specialized_modules() const { return modules_; }
 
   void warn(syntax::SpanId at, std::string message) {
     warnings_.push_back(Warning{at, std::move(message)});
   }
-  const std::vector<Warning>& warnings() const { return warnings_; }
+  const Vec<Warning>& warnings() const { return warnings_; }
 
  private:
-  void visit(const std::vector<syntax::Item>& items, const SpecializedModule* parent);
+  void visit(const Vec<syntax::Item>& items, const SpecializedModule* parent);
   const SpecializedModule* specialized(const syntax::Item& item);
 
   FileItems& file_;
   std::deque<SpecializedModule> modules_;  // stable addresses for the sites
-  std::vector<ItemSite> sites_;
-  std::vector<Warning> warnings_;
+  Vec<ItemSite> sites_;
+  Vec<Warning> warnings_;
 };
 
 // A check: reads what the context offers and calls warn() for each finding.
 using Check = void (*)(CheckContext& context);
 
 // Every check `--check` runs, in order (cli/registry.cpp), each defined in its own file.
-const std::vector<Check>& checks();
+const Vec<Check>& checks();
 void check_dispatch_copies(CheckContext& context);
 void check_empty_specialize(CheckContext& context);
 void check_feature_match(CheckContext& context);

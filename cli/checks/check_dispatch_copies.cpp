@@ -8,7 +8,7 @@ namespace morvith::cli {
 namespace {
 
 void run(CheckContext& context) {
-  std::vector<NamedCopy> copies;
+  Vec<NamedCopy> copies;
   for (const SpecializedModule& m : context.specialized_modules()) {
     for (const FeatureList& features : m.copies) {
       copies.push_back(named_copy(m.module->mod()->name.name(), features));

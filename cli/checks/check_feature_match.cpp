@@ -12,7 +12,7 @@ bool has(const FeatureList& features, const std::string& name) {
   return std::find(features.begin(), features.end(), name) != features.end();
 }
 
-std::string copies_text(const std::vector<FeatureList>& copies) {
+std::string copies_text(const Vec<FeatureList>& copies) {
   std::string text;
   for (const FeatureList& features : copies) {
     std::string joined;
@@ -30,7 +30,7 @@ void run(CheckContext& context) {
       const syntax::Attribute* attr;
       std::string name;
     };
-    std::vector<Named> named;
+    Vec<Named> named;
     bool unreadable = false;  // the expansion's error, or the feature-text warning, covers it
     for (const syntax::Attribute& attr : *site.attrs) {
       if (!is_for_target_feature(attr)) continue;
@@ -43,7 +43,7 @@ void run(CheckContext& context) {
       return std::all_of(named.begin(), named.end(),
                          [&](const Named& n) { return has(copy, n.name); });
     };
-    const std::vector<FeatureList>& made_for = parent->copy_features;
+    const Vec<FeatureList>& made_for = parent->copy_features;
     if (std::any_of(made_for.begin(), made_for.end(), kept_in)) continue;
 
     const std::string module = quoted(parent->module->mod()->name.name());

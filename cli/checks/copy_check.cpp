@@ -30,7 +30,7 @@ std::string quoted_features(const FeatureList& features) {
 // arm's features are names of, those none of them implies; without such a family, those it does
 // not name.
 FeatureList unchecked(const FeatureList& checked, const FeatureList& needed) {
-  std::vector<Family> families = families_of(checked);
+  Vec<Family> families = families_of(checked);
   if (families.empty()) {
     FeatureList out;
     for (const std::string& f : needed) {
@@ -47,8 +47,8 @@ FeatureList unchecked(const FeatureList& checked, const FeatureList& needed) {
 
 // The path's module segments (all but the last) that name a copy; a path naming several copies,
 // or a name several modules' copies share, is a mismatch only when none of them is checked.
-std::optional<ArmCopyMismatch> check_arm(const Arm& arm, const std::vector<NamedCopy>& copies) {
-  const std::vector<PathSegment>& segments = arm.path.segments;
+std::optional<ArmCopyMismatch> check_arm(const Arm& arm, const Vec<NamedCopy>& copies) {
+  const Vec<PathSegment>& segments = arm.path.segments;
   const FeatureList checked = as_set(arm.features);
   const NamedCopy* named = nullptr;
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
@@ -76,9 +76,9 @@ NamedCopy named_copy(std::string_view module, const FeatureList& features) {
                    as_set(expand_levels(features))};
 }
 
-std::vector<ArmCopyMismatch> check_dispatch_arms(TokenBuffer& buffer, const Tokens& rest,
-                                                 const std::vector<NamedCopy>& copies) {
-  std::vector<ArmCopyMismatch> mismatches;
+Vec<ArmCopyMismatch> check_dispatch_arms(TokenBuffer& buffer, const Tokens& rest,
+                                         const Vec<NamedCopy>& copies) {
+  Vec<ArmCopyMismatch> mismatches;
   std::optional<Stream> input = find_dispatch(buffer, rest);
   if (!input) return mismatches;
   // An invocation that does not read is the expansion's error, not this check's.

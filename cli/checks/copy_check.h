@@ -8,9 +8,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "features/feature_literal.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 
 namespace morvith {
@@ -31,8 +31,7 @@ struct ArmCopyMismatch {
 
 // The mismatches of the arms of one item (`rest`: its tokens after the outer attributes) when it
 // is a `dispatch!` invocation that reads, against the file's `copies`; none for any other item.
-std::vector<ArmCopyMismatch> check_dispatch_arms(syntax::TokenBuffer& buffer,
-                                                 const syntax::Tokens& rest,
-                                                 const std::vector<NamedCopy>& copies);
+Vec<ArmCopyMismatch> check_dispatch_arms(syntax::TokenBuffer& buffer, const syntax::Tokens& rest,
+                                         const Vec<NamedCopy>& copies);
 
 }  // namespace morvith

@@ -30,7 +30,7 @@ void read_copies(TokenBuffer& buffer, SpecializedModule& m) {
   m.args = std::move(parsed).value();
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const Vec<std::string>& args) {
   if (args.size() != 1) {
     std::cerr << "usage: morvith-expand --check FILE\n";
     return 2;
@@ -45,7 +45,7 @@ int run(const std::vector<std::string>& args) {
     LineCol at;
     const Warning* warning;
   };
-  std::vector<Located> located;
+  Vec<Located> located;
   for (const Warning& w : context.warnings()) {
     located.push_back(Located{file->source->position(w.at), &w});
   }
@@ -80,7 +80,7 @@ const SpecializedModule* CheckContext::specialized(const Item& item) {
   return &m;
 }
 
-void CheckContext::visit(const std::vector<Item>& items, const SpecializedModule* parent) {
+void CheckContext::visit(const Vec<Item>& items, const SpecializedModule* parent) {
   for (const Item& item : items) {
     const SpecializedModule* self = specialized(item);
     sites_.push_back(ItemSite{&item.attrs, &item, nullptr, parent, self});

@@ -31,7 +31,7 @@ bool is_macro_name(std::string_view text) {
 // Whether any identifier in `tokens`, at any depth, names one of the macros (a cheap, generous
 // test that keeps token trees without a use one copy each).
 bool mentions_macro(TokenBuffer& buffer, const Tokens& tokens) {
-  std::vector<const Tokens*> stack{&tokens};
+  Vec<const Tokens*> stack{&tokens};
   while (!stack.empty()) {
     const Tokens* level = stack.back();
     stack.pop_back();
@@ -77,7 +77,7 @@ struct FileExpansion {
   }
 
   // A `dispatch!` invocation; false for any other item.
-  bool expand_dispatch(Quote& q, const std::vector<Attribute>& attrs, const Tokens& rest) {
+  bool expand_dispatch(Quote& q, const Vec<Attribute>& attrs, const Tokens& rest) {
     std::optional<Stream> input = find_dispatch(buffer, rest);
     if (!input) return false;
     OutStream out = dispatch(buffer, *input);
@@ -90,7 +90,7 @@ struct FileExpansion {
 
   // Items in order; modules and impl blocks without a use of their own are searched for uses
   // inside (a method may carry the attribute itself), and so are the bodies of other items.
-  void items(Quote& q, const std::vector<Item>& list) {
+  void items(Quote& q, const Vec<Item>& list) {
     for (const Item& item : list) {
       if (std::optional<AttributeUse> use = find_use(item)) {
         expand(q, *use);
@@ -215,9 +215,9 @@ std::string expand_again(const std::string& path, std::string text, LineCol at, 
     }
     TokenBuffer buffer(*source);
     Cursor c(buffer, source->top());
-    Result<std::vector<Attribute>> inner = parse_inner_attrs(c);
+    Result<Vec<Attribute>> inner = parse_inner_attrs(c);
     if (!inner.ok()) return text;  // rustc reports what does not read as items
-    Result<std::vector<Item>> list = parse_items(c);
+    Result<Vec<Item>> list = parse_items(c);
     if (!list.ok()) return text;
     OutStream out;
     Quote q(out);
@@ -235,9 +235,9 @@ std::string expand_again(const std::string& path, std::string text, LineCol at, 
 
 constexpr std::string_view kNoRustfmt = "--no-rustfmt";
 
-int run(const std::vector<std::string>& args) {
+int run(const Vec<std::string>& args) {
   bool use_rustfmt = true;
-  std::vector<std::string> files;
+  Vec<std::string> files;
   for (const std::string& arg : args) {
     if (arg == kNoRustfmt) {
       use_rustfmt = false;

@@ -40,7 +40,7 @@ LineCol end_of(const LexedSource& source, const Item& item) {
   return source.position(last.is_group() ? last.close_span() : last.span());
 }
 
-int run_items(const std::vector<std::string>& args) {
+int run_items(const Vec<std::string>& args) {
   if (args.size() != 1) {
     std::cerr << "usage: morvith-expand --items FILE\n";
     return 2;

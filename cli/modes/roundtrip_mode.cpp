@@ -9,9 +9,9 @@
 #include <iostream>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "modes.h"
+#include "support/vec.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 
@@ -44,13 +44,13 @@ struct Leaf {
 
 // Appends the leaves of token trees, walking groups with an explicit stack.
 void append_leaves(const LexedSource& source, const Token* begin, const Token* end,
-                   std::vector<Leaf>& out) {
+                   Vec<Leaf>& out) {
   struct Level {
     const Token* next;
     const Token* end;
     const Token* group;
   };
-  std::vector<Level> stack{{begin, end, nullptr}};
+  Vec<Level> stack{{begin, end, nullptr}};
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.end) {
@@ -81,7 +81,7 @@ void append_leaves(const LexedSource& source, const Token* begin, const Token* e
           out.push_back(Leaf{'(', std::string(1, open_char(t.delimiter)), false,
                              source.position(t.open_span())});
         }
-        const std::vector<Token>& inner = source.contents(t.id);
+        const Vec<Token>& inner = source.contents(t.id);
         stack.push_back(Level{inner.data(), inner.data() + inner.size(), &t});
         break;
       }
@@ -90,9 +90,9 @@ void append_leaves(const LexedSource& source, const Token* begin, const Token* e
 }
 
 // The leaves of an output stream; a close delimiter stands where its open record's group closes.
-std::vector<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
-  std::vector<Leaf> leaves;
-  std::vector<syntax::SpanId> open_spans;
+Vec<Leaf> leaves_of(const OutStream& out, const LexedSource& source) {
+  Vec<Leaf> leaves;
+  Vec<syntax::SpanId> open_spans;
   for (const OutToken& r : out.records) {
     LineCol at = source.position(r.span);
     switch (r.kind) {
@@ -138,7 +138,7 @@ struct Totals {
   std::map<std::string, size_t> items;  // by kind, nested items included
   size_t impl_fns = 0;
   size_t impl_others = 0;
-  std::vector<std::string> raw;  // FILE:LINE:COL and first tokens
+  Vec<std::string> raw;  // FILE:LINE:COL and first tokens
 };
 
 // The first tokens of an item, for the list of raw-token items.
@@ -162,8 +162,8 @@ std::string first_tokens(const syntax::Item& item) {
   return text;
 }
 
-void count_items(const std::vector<syntax::Item>& items, const std::string& path,
-                 const LexedSource& source, Totals& totals);
+void count_items(const Vec<syntax::Item>& items, const std::string& path, const LexedSource& source,
+                 Totals& totals);
 
 void count_item(const syntax::Item& item, const std::string& path, const LexedSource& source,
                 Totals& totals) {
@@ -186,8 +186,8 @@ void count_item(const syntax::Item& item, const std::string& path, const LexedSo
   }
 }
 
-void count_items(const std::vector<syntax::Item>& items, const std::string& path,
-                 const LexedSource& source, Totals& totals) {
+void count_items(const Vec<syntax::Item>& items, const std::string& path, const LexedSource& source,
+                 Totals& totals) {
   for (const syntax::Item& item : items) count_item(item, path, source, totals);
 }
 
@@ -204,7 +204,7 @@ void check_file(const std::string& path, Totals& totals) {
   options.deep = true;
   auto inner = syntax::parse_inner_attrs(cursor);
   auto items = inner.ok() ? syntax::parse_items(cursor, options)
-                          : syntax::Result<std::vector<syntax::Item>>(inner.error());
+                          : syntax::Result<Vec<syntax::Item>>(inner.error());
   if (!items.ok()) {
     print_error(path, source->position(items.error().start),
                 "read error: " + items.error().message);
@@ -217,9 +217,9 @@ void check_file(const std::string& path, Totals& totals) {
   syntax::Quote q(printed);
   syntax::print(q, inner.value());
   for (const syntax::Item& item : items.value()) syntax::print_structured(q, item);
-  std::vector<Leaf> got = leaves_of(printed, *source);
-  std::vector<Leaf> want;
-  const std::vector<Token>& top = source->top().tokens;
+  Vec<Leaf> got = leaves_of(printed, *source);
+  Vec<Leaf> want;
+  const Vec<Token>& top = source->top().tokens;
   append_leaves(*source, top.data(), top.data() + top.size(), want);
   if (got == want) return;
   ++totals.mismatches;
@@ -233,11 +233,11 @@ void check_file(const std::string& path, Totals& totals) {
   print_error(path, at, message);
 }
 
-void collect_files(const std::string& path, std::vector<std::string>& files) {
+void collect_files(const std::string& path, Vec<std::string>& files) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    std::vector<std::string> found;
+    Vec<std::string> found;
     for (fs::recursive_directory_iterator it(path, ec), end; it != end; it.increment(ec)) {
       if (ec) break;
       if (it->is_regular_file(ec) && it->path().extension() == ".rs") {
@@ -252,7 +252,7 @@ void collect_files(const std::string& path, std::vector<std::string>& files) {
 }
 
 // The path suffixes of a skip list.
-bool read_skip_list(const std::string& path, std::vector<std::string>& suffixes) {
+bool read_skip_list(const std::string& path, Vec<std::string>& suffixes) {
   std::ifstream in(path);
   if (!in) {
     std::cerr << path << ": error: cannot open skip list\n";
@@ -272,9 +272,9 @@ bool ends_with(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-int run_roundtrip(const std::vector<std::string>& args) {
-  std::vector<std::string> skip;
-  std::vector<std::string> files;
+int run_roundtrip(const Vec<std::string>& args) {
+  Vec<std::string> skip;
+  Vec<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--skip" && i + 1 < args.size()) {
       if (!read_skip_list(args[++i], skip)) return 2;

@@ -22,11 +22,11 @@ void print_at(std::ostream& os, syntax::LineCol at) {
 // Walks the tree with an explicit stack, so any nesting depth prints.
 void print_tokens(std::ostream& os, const LexedSource& source) {
   struct Level {
-    const std::vector<Token>* tokens;
+    const Vec<Token>* tokens;
     size_t next;
     const Token* group;  // null at the top level
   };
-  std::vector<Level> stack{{&source.top().tokens, 0, nullptr}};
+  Vec<Level> stack{{&source.top().tokens, 0, nullptr}};
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.tokens->size()) {
@@ -58,7 +58,7 @@ void print_tokens(std::ostream& os, const LexedSource& source) {
   }
 }
 
-int run_tokens(const std::vector<std::string>& args) {
+int run_tokens(const Vec<std::string>& args) {
   if (args.size() != 1) {
     std::cerr << "usage: morvith-expand --tokens FILE\n";
     return 2;

@@ -56,7 +56,7 @@ class Lexer {
   struct Frame {
     uint32_t id;
     Delimiter delimiter;
-    std::vector<Token> tokens;
+    Vec<Token> tokens;
   };
 
   // --- positions ---
@@ -101,7 +101,7 @@ class Lexer {
   std::string_view text_;
   LexError* error_;
   size_t pos_ = 0;
-  std::vector<Frame> stack_;  // [0] is the top level
+  Vec<Frame> stack_;  // [0] is the top level
   // Line:col tracking: positions are asked in increasing order, so each byte is counted once.
   size_t track_pos_ = 0;
   LineCol track_{1, 1};
@@ -664,9 +664,9 @@ std::unique_ptr<LexedSource> LexedSource::lex(std::string text, LexError* error)
   return source;
 }
 
-bool LexedSource::load_group(uint32_t group_id, std::vector<Token>& out) {
+bool LexedSource::load_group(uint32_t group_id, Vec<Token>& out) {
   if (group_id >= info_.size() || info_[group_id].contents == kNoId) return false;
-  const std::vector<Token>& inner = groups_[info_[group_id].contents];
+  const Vec<Token>& inner = groups_[info_[group_id].contents];
   out.insert(out.end(), inner.begin(), inner.end());
   return true;
 }
@@ -676,8 +676,8 @@ const Token& LexedSource::token(uint32_t id) const {
   return id < tokens_.size() ? tokens_[id] : kNone;
 }
 
-const std::vector<Token>& LexedSource::contents(uint32_t group_id) const {
-  static const std::vector<Token> kEmpty;
+const Vec<Token>& LexedSource::contents(uint32_t group_id) const {
+  static const Vec<Token> kEmpty;
   if (group_id >= info_.size() || info_[group_id].contents == kNoId) return kEmpty;
   return groups_[info_[group_id].contents];
 }

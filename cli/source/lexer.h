@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/arena.h"
 #include "syntax/token.h"
 
@@ -49,12 +49,12 @@ class LexedSource final : public TokenSource {
   // The top-level stream; its end scope is the call site.
   const Stream& top() const { return top_; }
   // Serves the contents of any group by id.
-  bool load_group(uint32_t group_id, std::vector<Token>& out) override;
+  bool load_group(uint32_t group_id, Vec<Token>& out) override;
 
   // Any token tree by id (an empty punct token for an unknown id).
   const Token& token(uint32_t id) const;
   // The contents of group `group_id` (empty for an unknown id or a non-group).
-  const std::vector<Token>& contents(uint32_t group_id) const;
+  const Vec<Token>& contents(uint32_t group_id) const;
   // Number of token trees; ids are 0 .. size()-1 in source order (a group before its contents).
   uint32_t size() const { return static_cast<uint32_t>(tokens_.size()); }
 
@@ -74,9 +74,9 @@ class LexedSource final : public TokenSource {
 
   std::string text_;
   Arena arena_;  // texts of synthesized doc-comment literals
-  std::vector<Token> tokens_;
-  std::vector<TreeInfo> info_;
-  std::vector<std::vector<Token>> groups_;
+  Vec<Token> tokens_;
+  Vec<TreeInfo> info_;
+  Vec<Vec<Token>> groups_;
   Stream top_;
 };
 

@@ -55,7 +55,7 @@ Leaf delimiter_leaf(Leaf::Kind kind, Delimiter d, SpanId span) {
 template <class Fn>
 void expand_copy(const LexedSource& input, uint32_t id, Fn& fn) {
   struct Level {
-    const std::vector<Token>* tokens;
+    const Vec<Token>* tokens;
     size_t next;
     const Token* group;
   };
@@ -65,7 +65,7 @@ void expand_copy(const LexedSource& input, uint32_t id, Fn& fn) {
     return;
   }
   fn(delimiter_leaf(Leaf::Kind::Open, root.delimiter, root.open_span()));
-  std::vector<Level> stack{{&input.contents(root.id), 0, &root}};
+  Vec<Level> stack{{&input.contents(root.id), 0, &root}};
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.tokens->size()) {
@@ -85,7 +85,7 @@ void expand_copy(const LexedSource& input, uint32_t id, Fn& fn) {
 
 template <class Fn>
 void for_each_leaf(const OutStream& out, const LexedSource* input, Fn fn) {
-  std::vector<SpanId> open_spans;
+  Vec<SpanId> open_spans;
   for (const OutToken& r : out.records) {
     Leaf leaf;
     leaf.span = r.span;
@@ -208,8 +208,8 @@ bool is_alone_punct(const Leaf& l, char c) {
 }
 
 // The leaves with every doc attribute that can be a comment replaced by one Comment leaf.
-std::vector<Leaf> with_doc_comments(std::vector<Leaf> leaves) {
-  std::vector<Leaf> out;
+Vec<Leaf> with_doc_comments(Vec<Leaf> leaves) {
+  Vec<Leaf> out;
   out.reserve(leaves.size());
   size_t i = 0;
   while (i < leaves.size()) {
@@ -262,7 +262,7 @@ enum class Role : uint8_t {
 
 class Roles {
  public:
-  explicit Roles(const std::vector<Leaf>& leaves) : v_(leaves), roles_(leaves.size()) {
+  explicit Roles(const Vec<Leaf>& leaves) : v_(leaves), roles_(leaves.size()) {
     match_groups();
     binder_close_.assign(v_.size(), false);
     for (size_t i = 0; i < v_.size(); ++i) assign(i);
@@ -286,7 +286,7 @@ class Roles {
 
   void match_groups() {
     match_.assign(v_.size(), 0);
-    std::vector<size_t> open;
+    Vec<size_t> open;
     for (size_t i = 0; i < v_.size(); ++i) {
       if (v_[i].kind == Leaf::Kind::Open) open.push_back(i);
       if (v_[i].kind == Leaf::Kind::Close && !open.empty()) {
@@ -466,16 +466,16 @@ class Roles {
     }
   }
 
-  const std::vector<Leaf>& v_;
-  std::vector<Role> roles_;
-  std::vector<size_t> match_;       // an open delimiter's close (0: unmatched)
-  std::vector<bool> binder_close_;  // the `>` of `for<...>` or `impl<...>`, which a type follows
+  const Vec<Leaf>& v_;
+  Vec<Role> roles_;
+  Vec<size_t> match_;       // an open delimiter's close (0: unmatched)
+  Vec<bool> binder_close_;  // the `>` of `for<...>` or `impl<...>`, which a type follows
 };
 
 // Whether readable source puts a space before leaf i (i > 0), in the way rustfmt writes Rust.
 class Spacer {
  public:
-  explicit Spacer(const std::vector<Leaf>& leaves) : v_(leaves), roles_(leaves) {}
+  explicit Spacer(const Vec<Leaf>& leaves) : v_(leaves), roles_(leaves) {}
   const Roles& roles() const { return roles_; }
 
   bool space_before(size_t i) const {
@@ -563,7 +563,7 @@ class Spacer {
   }
 
  private:
-  const std::vector<Leaf>& v_;
+  const Vec<Leaf>& v_;
   Roles roles_;
 };
 
@@ -573,7 +573,7 @@ class Spacer {
 class Layout {
  public:
   // The whitespace to put before leaf i of `leaves`, then records it.
-  std::string_view before(const std::vector<Leaf>& leaves, const Spacer& spacer, size_t i) {
+  std::string_view before(const Vec<Leaf>& leaves, const Spacer& spacer, size_t i) {
     std::string_view gap = i == 0 ? std::string_view() : gap_between(leaves, spacer, i);
     advance(i == 0 ? Leaf{} : leaves[i - 1], leaves[i], spacer.roles(), i);
     return gap;
@@ -599,7 +599,7 @@ class Layout {
     return line_;
   }
 
-  std::string_view gap_between(const std::vector<Leaf>& leaves, const Spacer& spacer, size_t i) {
+  std::string_view gap_between(const Vec<Leaf>& leaves, const Spacer& spacer, size_t i) {
     using K = Leaf::Kind;
     const Leaf& prev = leaves[i - 1];
     const Leaf& next = leaves[i];
@@ -655,7 +655,7 @@ class Layout {
     }
   }
 
-  std::vector<Open> open_;
+  Vec<Open> open_;
   size_t braces_ = 0;            // open braces
   size_t inline_ = 0;            // open parentheses and brackets
   bool last_attribute_ = false;  // `next` closed an attribute's brackets
@@ -666,7 +666,7 @@ class Layout {
 }  // namespace
 
 std::string render_source(const OutStream& out, const LexedSource* input) {
-  std::vector<Leaf> leaves;
+  Vec<Leaf> leaves;
   for_each_leaf(out, input, [&](const Leaf& leaf) {
     if (leaf.delimiter == Delimiter::None &&
         (leaf.kind == Leaf::Kind::Open || leaf.kind == Leaf::Kind::Close)) {
@@ -713,8 +713,8 @@ std::string canonical_source(std::string_view rust_text) {
   return render_canonical(out, source.get());
 }
 
-std::vector<FlatToken> flatten(const OutStream& out, const LexedSource& input) {
-  std::vector<FlatToken> tokens;
+Vec<FlatToken> flatten(const OutStream& out, const LexedSource& input) {
+  Vec<FlatToken> tokens;
   for_each_leaf(out, &input, [&](const Leaf& leaf) {
     if (leaf.text.empty()) return;
     tokens.push_back(FlatToken{leaf.text, input.position(leaf.span)});

@@ -4,9 +4,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "source/lexer.h"
+#include "support/vec.h"
 #include "syntax/output.h"
 
 namespace morvith::syntax {
@@ -30,6 +30,6 @@ struct FlatToken {
   std::string text;
   LineCol at;
 };
-std::vector<FlatToken> flatten(const OutStream& out, const LexedSource& input);
+Vec<FlatToken> flatten(const OutStream& out, const LexedSource& input);
 
 }  // namespace morvith::syntax

@@ -11,7 +11,7 @@ namespace morvith {
 
 using namespace syntax;
 
-std::optional<AttributeUse> find_use(const std::vector<Attribute>& attrs, const Tokens& rest) {
+std::optional<AttributeUse> find_use(const Vec<Attribute>& attrs, const Tokens& rest) {
   for (const Attribute& attr : attrs) {
     bool plain = is_path_eq(attr.path, "unsafe_target_feature") ||
                  is_path_eq(attr.path, "morvith_derive::unsafe_target_feature");

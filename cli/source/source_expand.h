@@ -4,9 +4,9 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "support/error.h"  // find_compile_errors, for the callers of expand_use
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -22,7 +22,7 @@ struct AttributeUse {
 
 // The first of an item's outer attributes that invokes one of the macros, written bare or as
 // `morvith_derive::...`; `rest` is the item's tokens after its outer attributes.
-std::optional<AttributeUse> find_use(const std::vector<syntax::Attribute>& attrs,
+std::optional<AttributeUse> find_use(const Vec<syntax::Attribute>& attrs,
                                      const syntax::Tokens& rest);
 inline std::optional<AttributeUse> find_use(const syntax::Item& item) {
   return find_use(item.attrs, item.rest);

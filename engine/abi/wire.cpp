@@ -164,7 +164,7 @@ uint8_t open_kind(Delimiter d) {
 
 }  // namespace
 
-std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
+Vec<Token> decode_level(mv_slice records, syntax::Arena& arena) {
   if (records.len != 0 && records.ptr == nullptr) {
     throw InternalError("internal error: null record buffer from the compiler bridge");
   }
@@ -173,21 +173,21 @@ std::vector<Token> decode_level(mv_slice records, syntax::Arena& arena) {
           ? std::string_view()
           : arena.save(std::string(reinterpret_cast<const char*>(records.ptr), records.len));
   RecordReader in(copy);
-  std::vector<Token> tokens;
+  Vec<Token> tokens;
   tokens.reserve(copy.size() / 8);  // about the size of an identifier's record
   while (!in.at_end()) tokens.push_back(decode_record(in, arena));
   return tokens;
 }
 
-bool WireSource::load_group(uint32_t group_id, std::vector<Token>& out) {
+bool WireSource::load_group(uint32_t group_id, Vec<Token>& out) {
   return load(group_id, UINT32_MAX, out);
 }
 
-bool WireSource::load_group_head(uint32_t group_id, size_t count, std::vector<Token>& out) {
+bool WireSource::load_group_head(uint32_t group_id, size_t count, Vec<Token>& out) {
   return load(group_id, count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX, out);
 }
 
-bool WireSource::load(uint32_t group_id, uint32_t max_trees, std::vector<Token>& out) {
+bool WireSource::load(uint32_t group_id, uint32_t max_trees, Vec<Token>& out) {
   if (load_group_ == nullptr) return false;
   mv_slice records{nullptr, 0};
   if (load_group_(ctx_, group_id, max_trees, &records) != 0) return false;

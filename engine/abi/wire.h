@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "abi/ffi.h"
+#include "support/vec.h"
 #include "syntax/arena.h"
 #include "syntax/output.h"
 #include "syntax/token.h"
@@ -19,7 +19,7 @@ inline constexpr uint32_t kIdLimit = (UINT32_MAX / 4) - 1;
 // Decodes one level of input records into tokens. The bytes are copied into `arena` first (the
 // bridge reuses its buffer between callbacks) and token texts view the copy. Throws
 // InternalError for a record that is truncated, of an unknown kind, or carries a bad id or text.
-std::vector<syntax::Token> decode_level(mv_slice records, syntax::Arena& arena);
+Vec<syntax::Token> decode_level(mv_slice records, syntax::Arena& arena);
 
 // Serves the contents of groups through the bridge's callback.
 class WireSource : public syntax::TokenSource {
@@ -27,14 +27,14 @@ class WireSource : public syntax::TokenSource {
   WireSource(mv_load_group_fn load_group, void* ctx) : load_group_(load_group), ctx_(ctx) {}
 
   // False when the bridge refuses the group or answers with malformed records.
-  bool load_group(uint32_t group_id, std::vector<syntax::Token>& out) override;
-  bool load_group_head(uint32_t group_id, size_t count, std::vector<syntax::Token>& out) override;
+  bool load_group(uint32_t group_id, Vec<syntax::Token>& out) override;
+  bool load_group_head(uint32_t group_id, size_t count, Vec<syntax::Token>& out) override;
 
   // Holds the copied bytes of every level, so token texts live as long as the source.
   syntax::Arena& arena() { return arena_; }
 
  private:
-  bool load(uint32_t group_id, uint32_t max_trees, std::vector<syntax::Token>& out);
+  bool load(uint32_t group_id, uint32_t max_trees, Vec<syntax::Token>& out);
 
   mv_load_group_fn load_group_;
   void* ctx_;

@@ -60,7 +60,7 @@ void inner_body(Quote& q, const FnItem& fn, const SortedAttributes& sorted) {
   }
   q.open(Delimiter::Brace, fn.body.span());
   for (const Attribute* attr : sorted.kept_inner) print(q, *attr);
-  const std::vector<Token>& tokens = fn.body_stream->tokens;
+  const Vec<Token>& tokens = fn.body_stream->tokens;
   q.copy(tokens.data() + fn.body_rest, tokens.data() + tokens.size());
   q.close(Delimiter::Brace);
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "attribute/impl_meaning.h"
 #include "features/feature_literal.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -23,7 +23,7 @@ struct ImplContext {
 // One function item: its outer attributes, the node, and its tokens after the outer attributes
 // (printed unchanged by the passthrough form).
 struct FunctionInput {
-  const std::vector<syntax::Attribute>& attrs;
+  const Vec<syntax::Attribute>& attrs;
   const syntax::FnItem& fn;
   const syntax::Tokens& rest;
 };

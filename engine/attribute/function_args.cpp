@@ -37,7 +37,7 @@ void as_written(Quote& q, const Tokens& ty) {
 }  // namespace
 
 Result<ArgumentLists> walk_arguments(const Signature& sig, bool has_impl, const char* unsupported) {
-  const std::vector<FnArg>& args = sig.args;
+  const Vec<FnArg>& args = sig.args;
   ArgumentLists lists;
   bool plain = true;  // every outer argument as written
   for (size_t i = 0; i < args.size(); ++i) {

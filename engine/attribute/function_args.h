@@ -3,10 +3,9 @@
 // written.
 #pragma once
 
-#include <vector>
-
 #include "support/error.h"
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
@@ -22,8 +21,8 @@ struct OuterArgument {
 struct ArgumentLists {
   MV_OUT_OF_LINE_MEMBERS(ArgumentLists);
   // One entry per argument, joined with `,` by the templates.
-  std::vector<OuterArgument> outer;
-  std::vector<syntax::OutStream> call;
+  Vec<OuterArgument> outer;
+  Vec<syntax::OutStream> call;
   // The user's argument group where a list is exactly its contents, so the list crosses back as
   // one copy record instead of a rebuilt group; null where it is rebuilt. The inner list is the
   // arguments as written, so it qualifies unless the user wrote a trailing comma; the outer list
@@ -40,7 +39,7 @@ syntax::Result<ArgumentLists> walk_arguments(const syntax::Signature& sig, bool 
 
 // The outer argument list; the companion trait's declaration writes each type as `declare` does.
 template <class Declare>
-void outer_arguments(syntax::Quote& q, const std::vector<OuterArgument>& args, Declare declare) {
+void outer_arguments(syntax::Quote& q, const Vec<OuterArgument>& args, Declare declare) {
   q.separated(args, ',', [&](syntax::Quote& q, const OuterArgument& arg) {
     q.append(arg.head);
     if (arg.ty) declare(q, *arg.ty);

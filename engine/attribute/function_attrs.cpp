@@ -72,7 +72,7 @@ bool is_inline_always_entry(TokenBuffer& store, const Token* begin, const Token*
       !begin[1].is_group(Delimiter::Parenthesis)) {
     return false;
   }
-  const std::vector<Token>& inner = store.contents(begin[1]).tokens;
+  const Vec<Token>& inner = store.contents(begin[1]).tokens;
   return inner.size() == 1 && inner[0].is_ident() && inner[0].text == "always";
 }
 
@@ -86,7 +86,7 @@ const Token* nested_cfg_attr(const Token* begin, const Token* end) {
 // Whether the contents of a `cfg_attr` group hold an `inline(always)`, to a bounded depth of
 // nested `cfg_attr`s (deeper ones stay as written).
 bool holds_inline_always(TokenBuffer& store, const Token& group, int depth) {
-  const std::vector<Token>& tokens = store.contents(group).tokens;
+  const Vec<Token>& tokens = store.contents(group).tokens;
   bool found = false, predicate = true;
   for_each_entry(tokens.data(), tokens.data() + tokens.size(), [&](const Token* b, const Token* e) {
     if (std::exchange(predicate, false) || found) return;
@@ -99,7 +99,7 @@ bool holds_inline_always(TokenBuffer& store, const Token& group, int depth) {
 
 // The contents of a `cfg_attr` group that holds an `inline(always)`, with it written `inline`.
 void print_cfg_attr_contents(Quote& q, TokenBuffer& store, const Token& group, int depth) {
-  const std::vector<Token>& tokens = store.contents(group).tokens;
+  const Vec<Token>& tokens = store.contents(group).tokens;
   const Token* end = tokens.data() + tokens.size();
   bool predicate = true;
   for_each_entry(tokens.data(), end, [&](const Token* b, const Token* e) {
@@ -147,10 +147,9 @@ bool is_inline_always(const Attribute& attr) {
          holds_always(attr);
 }
 
-Result<SortedAttributes> sort_attributes(const std::vector<Attribute>& outer,
-                                         const std::vector<Attribute>& inner) {
+Result<SortedAttributes> sort_attributes(const Vec<Attribute>& outer, const Vec<Attribute>& inner) {
   SortedAttributes sorted;
-  for (const std::vector<Attribute>* list : {&outer, &inner}) {
+  for (const Vec<Attribute>* list : {&outer, &inner}) {
     for (const Attribute& attr : *list) {
       switch (judge(attr, sorted)) {
         case Verdict::Consume:

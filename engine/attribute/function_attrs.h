@@ -2,8 +2,7 @@
 // refused by its shape and path.
 #pragma once
 
-#include <vector>
-
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
@@ -15,9 +14,9 @@ struct SortedAttributes {
   // The first consumed outer `#[inline]`, which the inner function can carry as written (one copy
   // of its group); null when the hint came only in other forms.
   const syntax::Attribute* plain_inline = nullptr;
-  bool test_gate = false;                            // a `#[test]` was kept
-  std::vector<const syntax::Attribute*> kept_outer;  // stay on the outer function
-  std::vector<const syntax::Attribute*> kept_inner;  // stay at the head of the inner body
+  bool test_gate = false;                    // a `#[test]` was kept
+  Vec<const syntax::Attribute*> kept_outer;  // stay on the outer function
+  Vec<const syntax::Attribute*> kept_inner;  // stay at the head of the inner body
 };
 
 // `#[inline(always)]`: list shape, path `inline`, the group holding exactly `always`.
@@ -31,7 +30,7 @@ void print_for_target_feature(syntax::Quote& q, const syntax::Attribute& attr);
 
 // Sorts the outer attributes, then the body's inner ones, in order; the first attribute outside
 // the accepted forms is refused at its `#`.
-syntax::Result<SortedAttributes> sort_attributes(const std::vector<syntax::Attribute>& outer,
-                                                 const std::vector<syntax::Attribute>& inner);
+syntax::Result<SortedAttributes> sort_attributes(const Vec<syntax::Attribute>& outer,
+                                                 const Vec<syntax::Attribute>& inner);
 
 }  // namespace morvith

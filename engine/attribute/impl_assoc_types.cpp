@@ -96,10 +96,10 @@ ImplAssocTypes::ImplAssocTypes(const ImplBlock& block, const ImplTraitScope& sco
   // The names each method uses, resolved once every method has added the types it names.
   struct Used {
     const FnItem* fn;
-    std::vector<std::string_view> names;
+    Vec<std::string_view> names;
     bool all;
   };
-  std::vector<Used> methods;
+  Vec<Used> methods;
   for (const ImplItem& item : block_.items) {
     if (!item.fn) continue;
     Used& used = methods.emplace_back(Used{&*item.fn, {}, false});
@@ -118,7 +118,7 @@ ImplAssocTypes::ImplAssocTypes(const ImplBlock& block, const ImplTraitScope& sco
   }
   for (uint32_t i = 0; i < types_.size(); ++i) all_types_.types.push_back(i);
 
-  std::vector<uint32_t> marks(types_.size(), 0);
+  Vec<uint32_t> marks(types_.size(), 0);
   uint32_t stamp = 0;
   for (Used& used : methods) {
     Reach& reach = reach_[used.fn];
@@ -127,7 +127,7 @@ ImplAssocTypes::ImplAssocTypes(const ImplBlock& block, const ImplTraitScope& sco
       continue;
     }
     ++stamp;
-    std::vector<uint32_t> work;
+    Vec<uint32_t> work;
     auto mark = [&](uint32_t i) {
       // Every definition of the name, each under its own `#[cfg]`.
       for (uint32_t j = i; j != kNone; j = types_[j].next) {
@@ -193,8 +193,8 @@ void ImplAssocTypes::add_named_type(const Token& name) {
 // Every `Self::Name`; with `discover`, the trait's types among them: `Self::Name::item`
 // anywhere (`Self::name::<T>` is a call), and in the signature also `Self::Name` with a
 // camel-case name that is not called (`Self::Variant(..)` of an enum is a value).
-void ImplAssocTypes::read_method(const FnItem& fn, bool discover,
-                                 std::vector<std::string_view>& used, bool& reaches_all) {
+void ImplAssocTypes::read_method(const FnItem& fn, bool discover, Vec<std::string_view>& used,
+                                 bool& reaches_all) {
   for (bool in_body : {false, true}) {
     const Token* begin = in_body ? &fn.body : fn.sig.tokens.data();
     const Token* end = in_body ? &fn.body + 1 : begin + fn.sig.tokens.size();

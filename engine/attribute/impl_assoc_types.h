@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "attribute/impl_trait_scope.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -37,7 +37,7 @@ class ImplAssocTypes {
     // The next definition of the same name, by index in types_; kNone for the last.
     uint32_t next = kNone;
     // The associated types its definition names (`Self::Other`), by index in types_.
-    std::vector<uint32_t> names;
+    Vec<uint32_t> names;
   };
 
   // Reads the block's definitions, the types its methods name through the trait, and which of
@@ -65,20 +65,20 @@ class ImplAssocTypes {
   // signature and body name, and those their definitions name in turn; every type when the
   // body calls a macro).
   struct Reach {
-    std::vector<uint32_t> types;
+    Vec<uint32_t> types;
   };
 
   void read_own_types();
   // Reads the `Self::Name` paths of a method's signature and body: adds the trait's types that
   // they name through the trait (with `discover`) and collects the names they use.
-  void read_method(const syntax::FnItem& fn, bool discover, std::vector<std::string_view>& used,
+  void read_method(const syntax::FnItem& fn, bool discover, Vec<std::string_view>& used,
                    bool& reaches_all);
   void add_named_type(const syntax::Token& name);
   const Reach& reach(const syntax::FnItem& method) const;
   static std::string alias_name(const AssocType& type, const syntax::Token& method);
 
   const syntax::ImplBlock& block_;
-  std::vector<AssocType> types_;
+  Vec<AssocType> types_;
   // The first of types_ by name.
   std::unordered_map<std::string_view, uint32_t> by_name_;
   // Each method's reach, by its node; a method not found here reaches every type.

@@ -1,9 +1,8 @@
 #include "attribute/impl_block.h"
 
-#include <vector>
-
 #include "attribute/function.h"
 #include "support/error.h"
+#include "support/vec.h"
 #include "syntax/printer.h"
 
 namespace morvith {

@@ -28,7 +28,7 @@ const Token* skip_angles(const Token* t, const Token* end) {
 
 // The segments of a trait path, generic arguments left out; false for any other form
 // (`Fn(A) -> B` sugar, a qualified path).
-bool read_trait_segments(const Tokens& path, std::vector<Token>& segments, bool& leading_colon) {
+bool read_trait_segments(const Tokens& path, Vec<Token>& segments, bool& leading_colon) {
   const Token* t = path.data();
   const Token* end = t + path.size();
   if (is_path_sep(t, end)) {
@@ -86,7 +86,7 @@ bool has_chosen_lifetimes(const ImplBlock& block, const Token* begin, const Toke
 
 ImplTraitScope::ImplTraitScope(const ImplBlock& block) {
   if (block.trait_path.empty()) return;
-  std::vector<Token> segments;
+  Vec<Token> segments;
   bool leading = false;
   bool plain = read_trait_segments(block.trait_path, segments, leading);
   if (plain && segments.size() > 1) {

@@ -3,8 +3,7 @@
 // companion trait's signatures and aliases may name the trait again where its path allows.
 #pragma once
 
-#include <vector>
-
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -27,7 +26,7 @@ class ImplTraitScope {
   bool nameable() const { return nameable_; }
 
  private:
-  std::vector<syntax::Token> import_;  // the trait path's segments, when it needs an import
+  Vec<syntax::Token> import_;  // the trait path's segments, when it needs an import
   bool import_leading_colon_ = false;
   bool qualifiable_ = false;
   bool nameable_ = false;

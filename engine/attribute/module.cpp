@@ -29,7 +29,7 @@ Result<std::string> feature_name(const Attribute& attr) {
   return std::move(*value);
 }
 
-Result<bool> kept_for_features(const std::vector<Attribute>& attrs, const FeatureList& features) {
+Result<bool> kept_for_features(const Vec<Attribute>& attrs, const FeatureList& features) {
   for (const Attribute& attr : attrs) {
     if (!is_for_target_feature(attr)) continue;
     MV_TRY_ASSIGN(name, feature_name(attr));
@@ -46,7 +46,7 @@ namespace {
 Result<bool> keep_for_features(Item& item, const FeatureList& features) {
   MV_TRY_ASSIGN(keep, kept_for_features(item.attrs, features));
   if (!keep) return false;
-  std::vector<Attribute>& attrs = item.attrs;
+  Vec<Attribute>& attrs = item.attrs;
   attrs.erase(std::remove_if(attrs.begin(), attrs.end(), is_for_target_feature), attrs.end());
   return true;
 }

@@ -5,10 +5,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "features/feature_literal.h"
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
@@ -31,7 +31,7 @@ syntax::Result<std::string> feature_name(const syntax::Attribute& attr);
 
 // Whether a copy made for `features` keeps an item with these outer attributes: every
 // `for_target_feature` among them names one of the features.
-syntax::Result<bool> kept_for_features(const std::vector<syntax::Attribute>& attrs,
+syntax::Result<bool> kept_for_features(const Vec<syntax::Attribute>& attrs,
                                        const FeatureList& features);
 
 syntax::OutStream process_mod(const FeatureLiteral& feature, const syntax::Item& module,

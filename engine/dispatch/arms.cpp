@@ -78,11 +78,11 @@ Result<Arm> read_arm(Cursor& c) {
 
 }  // namespace
 
-Result<std::vector<Arm>> read_arms(TokenBuffer& buffer, const Token& body) {
+Result<Vec<Arm>> read_arms(TokenBuffer& buffer, const Token& body) {
   Cursor c = Cursor(buffer, buffer.contents(body));
   MV_TRY_ASSIGN(inner, parse_inner_attrs(c));
   if (!inner.empty()) return SyntaxError::at(inner.front().span(), kUnsupportedByDispatch);
-  std::vector<Arm> arms;
+  Vec<Arm> arms;
   MV_TRY(parse_comma_separated(c, [&arms](Cursor& arm_cursor) -> Status {
     if (!arms.empty() && arms.back().is_fallback()) {
       return SyntaxError::at(arms.back().head.span(), "the `_` arm must be the last arm");

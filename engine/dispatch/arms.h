@@ -2,10 +2,9 @@
 // (or the last `_`) and the path of the function it calls.
 #pragma once
 
-#include <vector>
-
 #include "features/feature_literal.h"
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
 
@@ -16,9 +15,9 @@ inline constexpr const char* kUnsupportedByDispatch = "unsupported by dispatch!"
 
 struct Arm {
   MV_OUT_OF_LINE_MEMBERS(Arm);
-  std::vector<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
-  syntax::Token head;                   // its feature literal, or `_`
-  FeatureList features;                 // empty for the `_` arm
+  Vec<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
+  syntax::Token head;           // its feature literal, or `_`
+  FeatureList features;         // empty for the `_` arm
   syntax::Path path;
   // Written `unsafe path`: the function is an `unsafe fn` whose only precondition is the arm's
   // features, so the chooser calls it in an `unsafe` block.
@@ -29,6 +28,6 @@ struct Arm {
 
 // Reads and checks the arms of `body` (the function's brace group): every feature literal names
 // known features, only `#[cfg(...)]` gates an arm, and exactly one `_` arm comes last.
-syntax::Result<std::vector<Arm>> read_arms(syntax::TokenBuffer& buffer, const syntax::Token& body);
+syntax::Result<Vec<Arm>> read_arms(syntax::TokenBuffer& buffer, const syntax::Token& body);
 
 }  // namespace morvith

@@ -50,7 +50,7 @@ enum class Walk { Call, Choose };
 
 class Chooser {
  public:
-  Chooser(Quote& q, const std::vector<Choice>& choices, const ArgumentLists& args)
+  Chooser(Quote& q, const Vec<Choice>& choices, const ArgumentLists& args)
       : q_(q), choices_(choices), args_(args) {}
 
   void emit(SpanId body_span) {
@@ -305,14 +305,14 @@ class Chooser {
   }
 
   Quote& q_;
-  const std::vector<Choice>& choices_;
+  const Vec<Choice>& choices_;
   const ArgumentLists& args_;
 };
 
 }  // namespace
 
-std::vector<Choice> choices_of(const std::vector<Arm>& arms) {
-  std::vector<Choice> choices(arms.size());
+Vec<Choice> choices_of(const Vec<Arm>& arms) {
+  Vec<Choice> choices(arms.size());
   for (size_t i = 0; i < arms.size(); ++i) {
     const Arm& arm = arms[i];
     Choice& choice = choices[i];
@@ -326,7 +326,7 @@ std::vector<Choice> choices_of(const std::vector<Arm>& arms) {
   return choices;
 }
 
-void emit_chooser(Quote& q, const std::vector<Choice>& choices, const ArgumentLists& args,
+void emit_chooser(Quote& q, const Vec<Choice>& choices, const ArgumentLists& args,
                   SpanId body_span) {
   Chooser(q, choices, args).emit(body_span);
 }

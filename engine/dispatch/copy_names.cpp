@@ -31,8 +31,8 @@ std::optional<std::string> spelled_name(Family family, const std::string& spelle
   return std::nullopt;
 }
 
-std::vector<std::string_view> pieces(std::string_view segment) {
-  std::vector<std::string_view> out;
+Vec<std::string_view> pieces(std::string_view segment) {
+  Vec<std::string_view> out;
   size_t start = 0;
   for (size_t i = 0; i <= segment.size(); ++i) {
     if (i == segment.size() || segment[i] == '_') {
@@ -43,7 +43,7 @@ std::vector<std::string_view> pieces(std::string_view segment) {
   return out;
 }
 
-std::string joined(const std::vector<std::string_view>& parts, size_t from, size_t to) {
+std::string joined(const Vec<std::string_view>& parts, size_t from, size_t to) {
   std::string text;
   for (size_t i = from; i < to; ++i) {
     if (i > from) text += '_';
@@ -55,12 +55,12 @@ std::string joined(const std::vector<std::string_view>& parts, size_t from, size
 }  // namespace
 
 std::optional<FeatureList> copy_features(std::string_view segment, Family family) {
-  const std::vector<std::string_view> parts = pieces(segment);
+  const Vec<std::string_view> parts = pieces(segment);
   const size_t n = parts.size();
   // Read from the end: name[k] is the name that starts a reading of parts[k..], the longest
   // first, and ends[k] where it ends (n + 1: parts[k..] does not read).
-  std::vector<size_t> ends(n + 1, n + 1);
-  std::vector<std::string> name(n + 1);
+  Vec<size_t> ends(n + 1, n + 1);
+  Vec<std::string> name(n + 1);
   ends[n] = n;
   for (size_t k = n; k-- > 0;) {
     for (size_t j = n; j > k && ends[k] == n + 1; --j) {
@@ -93,10 +93,10 @@ FeatureList unchecked_features(Family family, const FeatureList& checked,
   return out;
 }
 
-Status check_copy_paths(const std::vector<Arm>& arms) {
+Status check_copy_paths(const Vec<Arm>& arms) {
   for (const Arm& arm : arms) {
     if (arm.is_fallback()) continue;
-    const std::vector<PathSegment>& segments = arm.path.segments;
+    const Vec<PathSegment>& segments = arm.path.segments;
     for (Family family : families_of(arm.features)) {
       for (size_t i = 0; i + 1 < segments.size(); ++i) {
         const Token& module = segments[i].ident;

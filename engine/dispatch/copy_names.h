@@ -6,11 +6,11 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "dispatch/arms.h"
 #include "features/feature_literal.h"
 #include "features/target_features.h"
+#include "support/vec.h"
 #include "syntax/result.h"
 
 namespace morvith {
@@ -27,6 +27,6 @@ FeatureList unchecked_features(Family family, const FeatureList& checked,
 
 // The first arm, `_` aside, whose path goes through a module named as a copy made for features
 // the arm does not check, in a family whose names all its features are: an error at that segment.
-syntax::Status check_copy_paths(const std::vector<Arm>& arms);
+syntax::Status check_copy_paths(const Vec<Arm>& arms);
 
 }  // namespace morvith

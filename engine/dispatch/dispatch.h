@@ -2,10 +2,9 @@
 // CPU has, checked at compile time where the build enables them and at run time otherwise.
 #pragma once
 
-#include <vector>
-
 #include "dispatch/arms.h"
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 #include "syntax/token.h"
@@ -16,7 +15,7 @@ namespace morvith {
 struct DispatchInput {
   MV_OUT_OF_LINE_MEMBERS(DispatchInput);
   syntax::Item item;  // the function; its body holds the arms
-  std::vector<Arm> arms;
+  Vec<Arm> arms;
 };
 
 // Refuses, at the marker, what a safe forwarding function cannot carry: `const`, `async`, `unsafe`,

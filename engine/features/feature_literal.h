@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/output.h"
 #include "syntax/token.h"
 
 namespace morvith {
 
-using FeatureList = std::vector<std::string>;
+using FeatureList = Vec<std::string>;
 
 // The features of a feature text: the text cut at every `,`, every space removed from each
 // piece; empty pieces stay.

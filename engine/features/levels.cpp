@@ -37,8 +37,8 @@ std::optional<FeatureList> level_features(std::string_view name) {
   return feature_list(level->features);
 }
 
-std::vector<std::string_view> level_names() {
-  std::vector<std::string_view> names;
+Vec<std::string_view> level_names() {
+  Vec<std::string_view> names;
   for (const Level& level : kLevels) {
     if (!level.name.empty()) names.push_back(level.name);
   }

@@ -7,9 +7,9 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "features/feature_literal.h"
+#include "support/vec.h"
 
 namespace morvith {
 
@@ -17,7 +17,7 @@ namespace morvith {
 std::optional<FeatureList> level_features(std::string_view name);
 
 // The names of the levels this build knows.
-std::vector<std::string_view> level_names();
+Vec<std::string_view> level_names();
 
 // `features` with each level replaced by its features, every feature kept once, in first place.
 FeatureList expand_levels(const FeatureList& features);

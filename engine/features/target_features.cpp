@@ -106,13 +106,13 @@ bool is_family_feature(Family family, std::string_view name) {
   return family == Family::Aarch64 && detects(Detector::Aarch64, name);
 }
 
-std::vector<std::string_view> target_feature_names(Family family) {
+Vec<std::string_view> target_feature_names(Family family) {
   Names all = target_features(family);
-  return std::vector<std::string_view>(all.begin, all.end);
+  return Vec<std::string_view>(all.begin, all.end);
 }
 
-std::vector<Family> families_of(const std::vector<std::string>& features) {
-  std::vector<Family> out;
+Vec<Family> families_of(const Vec<std::string>& features) {
+  Vec<Family> out;
   for (Family family : kFamilies) {
     bool all = true;
     for (const std::string& f : features) all = all && is_family_feature(family, f);
@@ -155,7 +155,7 @@ std::string_view detection_macro(Detector detector) {
   return detector == Detector::X86 ? "is_x86_feature_detected" : "is_aarch64_feature_detected";
 }
 
-std::vector<std::string_view> detector_arches(Detector detector) {
+Vec<std::string_view> detector_arches(Detector detector) {
   if (detector == Detector::X86) return {"x86", "x86_64"};
   return {"aarch64"};
 }

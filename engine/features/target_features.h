@@ -6,7 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "support/vec.h"
 
 namespace morvith {
 
@@ -34,10 +35,10 @@ bool is_any_target_feature(std::string_view name);
 bool is_family_feature(Family family, std::string_view name);
 
 // The family's `target_feature` names, sorted.
-std::vector<std::string_view> target_feature_names(Family family);
+Vec<std::string_view> target_feature_names(Family family);
 
 // The families in which every feature of `features` is a name (none when they mix families).
-std::vector<Family> families_of(const std::vector<std::string>& features);
+Vec<Family> families_of(const Vec<std::string>& features);
 
 // True when `name` is a feature of some family.
 bool is_known_feature(std::string_view name);
@@ -52,6 +53,6 @@ bool detects(Detector detector, std::string_view name);
 // `is_x86_feature_detected` / `is_aarch64_feature_detected`.
 std::string_view detection_macro(Detector detector);
 // The `target_arch` values the detector's check is compiled for.
-std::vector<std::string_view> detector_arches(Detector detector);
+Vec<std::string_view> detector_arches(Detector detector);
 
 }  // namespace morvith

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 
@@ -29,7 +29,7 @@ struct conditional {
 struct Conditional {
   MV_OUT_OF_LINE_MEMBERS(Conditional);
   syntax::Token lit;
-  std::vector<syntax::Token> condition;  // possibly empty
+  Vec<syntax::Token> condition;  // possibly empty
 
   static syntax::Result<Conditional> parse(syntax::Cursor& content);
 };
@@ -42,7 +42,7 @@ struct SpecializeArg {
   // The argument's feature literal.
   const syntax::Token& lit() const { return conditional ? conditional->lit : plain; }
   // The condition of a conditional argument (present even when empty); absent for a plain one.
-  const std::vector<syntax::Token>* condition() const {
+  const Vec<syntax::Token>* condition() const {
     return conditional ? &conditional->condition : nullptr;
   }
 
@@ -61,7 +61,7 @@ struct DispatchArg {
 
 struct SpecializeArgs {
   MV_OUT_OF_LINE_MEMBERS(SpecializeArgs);
-  std::vector<SpecializeArg> args;  // the copies, in argument order
+  Vec<SpecializeArg> args;  // the copies, in argument order
   std::optional<DispatchArg> dispatch;
 
   // Reads the list to the end of the stream in hand.

@@ -32,8 +32,8 @@ bool has_entry_point(const Item& item) {
 }
 
 // The functions of the module, grouped by name in order of first appearance.
-std::vector<std::vector<const Item*>> entry_points(const ModItem& m) {
-  std::vector<std::vector<const Item*>> groups;
+Vec<Vec<const Item*>> entry_points(const ModItem& m) {
+  Vec<Vec<const Item*>> groups;
   std::unordered_map<std::string_view, size_t> index;
   for (const Item& item : m.items) {
     if (!has_entry_point(item)) continue;
@@ -44,7 +44,7 @@ std::vector<std::vector<const Item*>> entry_points(const ModItem& m) {
   return groups;
 }
 
-bool kept_by(const std::vector<const Item*>& group, const FeatureList& features) {
+bool kept_by(const Vec<const Item*>& group, const FeatureList& features) {
   for (const Item* item : group) {
     Result<bool> kept = kept_for_features(item->attrs, features);
     if (kept.ok() && *kept) return true;
@@ -82,13 +82,13 @@ OutStream fallback_path(const Path& path, const Token& name) {
 // The chooser for one name: the first function's attributes (without `for_target_feature`) and
 // signature, a choice per copy keeping a function of that name, the fallback's last. A function
 // whose arguments the copies refuse gets none: their error says why.
-void chooser(Quote& q, const ModItem& m, const std::vector<const Item*>& group,
-             const std::vector<FamilyCopy>& copies, const DispatchArg& dispatch) {
+void chooser(Quote& q, const ModItem& m, const Vec<const Item*>& group,
+             const Vec<FamilyCopy>& copies, const DispatchArg& dispatch) {
   const Item& first = *group.front();
   const FnItem& fn = *first.fn();
   Result<ArgumentLists> args = walk_arguments(fn.sig, false);
   if (!args.ok()) return;
-  std::vector<Choice> choices;
+  Vec<Choice> choices;
   for (const FamilyCopy& copy : copies) {
     if (!kept_by(group, copy.features)) continue;
     Choice& choice = choices.emplace_back();
@@ -111,7 +111,7 @@ void chooser(Quote& q, const ModItem& m, const std::vector<const Item*>& group,
 
 }  // namespace
 
-OutStream dispatch_family(const Item& module, const std::vector<FamilyCopy>& copies,
+OutStream dispatch_family(const Item& module, const Vec<FamilyCopy>& copies,
                           const DispatchArg& dispatch) {
   const ModItem& m = *module.mod();
   OutStream out;
@@ -127,7 +127,7 @@ OutStream dispatch_family(const Item& module, const std::vector<FamilyCopy>& cop
     q.tokens("#[allow(unused_imports)]");
     print(q, item);
   }
-  for (const std::vector<const Item*>& group : entry_points(m)) {
+  for (const Vec<const Item*>& group : entry_points(m)) {
     chooser(q, m, group, copies, dispatch);
   }
   q.close(Delimiter::Brace);

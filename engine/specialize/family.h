@@ -4,10 +4,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "features/feature_literal.h"
 #include "specialize/args.h"
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
 
@@ -23,7 +23,7 @@ struct FamilyCopy {
 // The module of choosers: the annotated module's `#[cfg]`s, docs, visibility and name; its `use`
 // items; and per name of a public, safe free function of the module, a chooser calling that name
 // in each copy that keeps such a function, then in `fallback`.
-syntax::OutStream dispatch_family(const syntax::Item& module, const std::vector<FamilyCopy>& copies,
+syntax::OutStream dispatch_family(const syntax::Item& module, const Vec<FamilyCopy>& copies,
                                   const DispatchArg& dispatch);
 
 }  // namespace morvith

@@ -4,13 +4,13 @@
 #include "specialize/specialize.h"
 
 #include <string>
-#include <vector>
 
 #include "attribute/module.h"
 #include "features/levels.h"
 #include "specialize/args.h"
 #include "specialize/family.h"
 #include "support/error.h"
+#include "support/vec.h"
 #include "syntax/literal.h"
 #include "syntax/reader.h"
 
@@ -32,7 +32,7 @@ bool is_identifier_suffix(std::string_view text) {
 }
 
 // `#[cfg($condition)]`, its `cfg` on the span of the argument's literal.
-OutStream condition_attribute(const Token& lit, const std::vector<Token>& condition) {
+OutStream condition_attribute(const Token& lit, const Vec<Token>& condition) {
   OutStream out;
   Quote q(out);
   q.tokens("#[").ident("cfg", lit.span()).tokens("(").copy(condition).tokens(")]");
@@ -40,8 +40,7 @@ OutStream condition_attribute(const Token& lit, const std::vector<Token>& condit
 }
 
 // The copy for `arg`; a copy made is also added to `family` when the choosers need it.
-OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
-                          std::vector<FamilyCopy>* family) {
+OutStream specialize_copy(const Item& module, const SpecializeArg& arg, Vec<FamilyCopy>* family) {
   const Token& lit = arg.lit();
   std::optional<std::string> text = string_value(lit);
   if (!text) return compile_error(SyntaxError::at(lit.span(), "expected string literal"));
@@ -58,7 +57,7 @@ OutStream specialize_copy(const Item& module, const SpecializeArg& arg,
   ModuleCopy copy;
   copy.name = std::move(name);
   copy.name_span = module.mod()->name.span();
-  if (const std::vector<Token>* condition = arg.condition()) {
+  if (const Vec<Token>* condition = arg.condition()) {
     copy.extra_attribute = condition_attribute(lit, *condition);
   }
   return process_mod(FeatureLiteral::of(lit, *text, features), module, &features, &copy);
@@ -84,8 +83,8 @@ OutStream unsafe_target_feature_specialize(TokenBuffer& buffer, const Stream& ar
   if (!module.ok()) return compile_error(module.error());
 
   OutStream out;
-  std::vector<FamilyCopy> family;
-  std::vector<FamilyCopy>* copies = parsed->dispatch ? &family : nullptr;
+  Vec<FamilyCopy> family;
+  Vec<FamilyCopy>* copies = parsed->dispatch ? &family : nullptr;
   for (const SpecializeArg& arg : parsed->args) out.append(specialize_copy(*module, arg, copies));
   if (parsed->dispatch) out.append(dispatch_family(*module, family, *parsed->dispatch));
   return out;

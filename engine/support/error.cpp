@@ -48,9 +48,9 @@ syntax::OutStream compile_error(const syntax::SyntaxError& error) {
   return out;
 }
 
-std::vector<CompileErrorReport> find_compile_errors(const syntax::OutStream& out) {
-  std::vector<CompileErrorReport> errors;
-  const std::vector<OutToken>& r = out.records;
+Vec<CompileErrorReport> find_compile_errors(const syntax::OutStream& out) {
+  Vec<CompileErrorReport> errors;
+  const Vec<OutToken>& r = out.records;
   for (size_t i = 0; i + kHeadSize + 3 <= r.size(); ++i) {
     size_t k = 0;
     while (k < kHeadSize && is_head_token(r[i + k], kHead[k])) ++k;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/output.h"
 #include "syntax/result.h"
 
@@ -23,6 +23,6 @@ struct CompileErrorReport {
   std::string message;
   syntax::SpanId start = syntax::kCallSite;
 };
-std::vector<CompileErrorReport> find_compile_errors(const syntax::OutStream& out);
+Vec<CompileErrorReport> find_compile_errors(const syntax::OutStream& out);
 
 }  // namespace morvith

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "support/vec.h"
 
 namespace morvith::syntax {
 
@@ -21,7 +22,7 @@ class Arena {
  private:
   // Each text in its own allocation, so a saved view never moves (not even a short text's, which
   // a std::string holds inline).
-  std::vector<std::unique_ptr<std::string>> strings_;
+  Vec<std::unique_ptr<std::string>> strings_;
 };
 
 }  // namespace morvith::syntax

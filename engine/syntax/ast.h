@@ -12,15 +12,15 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "support/out_of_line.h"
+#include "support/vec.h"
 #include "syntax/cursor.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {
 
-using Tokens = std::vector<Token>;
+using Tokens = Vec<Token>;
 
 // A path: an optional leading `::`, then segments separated by `::`.
 struct PathSegment {
@@ -32,7 +32,7 @@ struct Path {
   MV_OUT_OF_LINE_MEMBERS(Path);
   bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   Tokens tokens;  // the path as written
 };
 
@@ -72,7 +72,7 @@ struct GenericParam {
   MV_OUT_OF_LINE_MEMBERS(GenericParam);
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Tokens name;         // lifetime: `'` + identifier; type and const: the identifier
   Tokens declaration;  // attributes, `const`, name, bounds or `: type`, without a default
   Tokens tokens;       // the parameter as written, default included
@@ -82,7 +82,7 @@ struct Generics {
   MV_OUT_OF_LINE_MEMBERS(Generics);
   std::optional<Token> lt;  // `<` when a parameter list is written
   std::optional<Token> gt;  // its `>`
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   Tokens params_tokens;  // `<` ... `>` as written; empty when none
   Tokens where_clause;   // `where` and its predicates as written; empty when none
 };
@@ -91,7 +91,7 @@ struct Pattern {
   MV_OUT_OF_LINE_MEMBERS(Pattern);
   enum class Kind { Ident, Wild, Other };
   Kind kind = Kind::Other;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   // Ident: `ref`? `mut`? identifier (`@` subpattern)?
   std::optional<Token> ref_token;
   std::optional<Token> mut_token;
@@ -106,7 +106,7 @@ struct FnArg {
   MV_OUT_OF_LINE_MEMBERS(FnArg);
   enum class Kind { Receiver, Typed };
   Kind kind = Kind::Typed;
-  std::vector<Attribute> attrs;  // the argument's own outer attributes
+  Vec<Attribute> attrs;  // the argument's own outer attributes
   // Receiver: attributes, (`&` lifetime?)? `mut`? `self` (`:` type)?
   std::optional<Token> ampersand;
   Tokens lifetime;  // `'` + identifier; empty when none
@@ -133,7 +133,7 @@ struct Signature {
   Token name;
   Generics generics;  // parameter list, and the where clause written after the return type
   Token paren;        // the argument group
-  std::vector<FnArg> args;
+  Vec<FnArg> args;
   bool args_trailing_comma = false;  // the group's contents end with `,`
   Tokens variadic;  // the variadic part (attributes, optional pattern `:`, `...`); empty if none
   Tokens output;    // `->` and the return type; empty when none
@@ -147,7 +147,7 @@ struct FnItem {
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
   Token body;                           // the `{...}` group
-  std::vector<Attribute> inner_attrs;   // inner attributes at the head of the body
+  Vec<Attribute> inner_attrs;           // inner attributes at the head of the body
   const Stream* body_stream = nullptr;  // the body's contents, when it has inner attributes
   size_t body_rest = 0;                 // index in body_stream of the first token after them
 };
@@ -159,13 +159,13 @@ struct ItemBody {
   MV_OUT_OF_LINE_MEMBERS(ItemBody);
   Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
   Token group;  // the `{...}` group
-  std::vector<Attribute> inner_attrs;
-  std::vector<Item> items;
+  Vec<Attribute> inner_attrs;
+  Vec<Item> items;
 };
 
 struct ImplItem {
   MV_OUT_OF_LINE_MEMBERS(ImplItem);
-  std::vector<Attribute> attrs;  // outer attributes
+  Vec<Attribute> attrs;  // outer attributes
   // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
   std::optional<FnItem> fn;
   Tokens rest;    // the tokens after the outer attributes
@@ -183,8 +183,8 @@ struct ImplBlock {
   std::optional<Token> for_token;  // present with a trait path
   Tokens self_ty;
   Token body;  // the `{...}` group
-  std::vector<Attribute> inner_attrs;
-  std::vector<ImplItem> items;
+  Vec<Attribute> inner_attrs;
+  Vec<ImplItem> items;
   // The call's token store, which serves the groups inside the block's types and items when a
   // reader first enters them.
   TokenBuffer* store = nullptr;
@@ -201,8 +201,8 @@ struct ModItem {
   Token name;
   std::optional<Token> body;  // the `{...}` group; absent for `mod m;`
   std::optional<Token> semi;  // `;` of `mod m;`
-  std::vector<Attribute> inner_attrs;
-  std::vector<Item> items;
+  Vec<Attribute> inner_attrs;
+  Vec<Item> items;
 };
 
 enum class ItemKind {
@@ -276,9 +276,9 @@ class ItemNode {
 
 struct Item {
   MV_OUT_OF_LINE_MEMBERS(Item);
-  std::vector<Attribute> attrs;  // outer attributes, for every kind
-  Tokens rest;                   // the tokens after the outer attributes, for every kind
-  ItemNode node;                 // its attributes are `attrs`
+  Vec<Attribute> attrs;  // outer attributes, for every kind
+  Tokens rest;           // the tokens after the outer attributes, for every kind
+  ItemNode node;         // its attributes are `attrs`
 
   ItemKind kind() const { return node.kind(); }
   const FnItem* fn() const { return node.fn(); }

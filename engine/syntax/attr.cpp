@@ -60,8 +60,8 @@ bool peek_inner_attr(const Parser& p) {
 
 }  // namespace
 
-Result<std::vector<Attribute>> read_outer_attrs(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> read_outer_attrs(Parser& p) {
+  Vec<Attribute> attrs;
   while (peek_outer_attr(p)) {
     MV_TRY_ASSIGN(attr, read_attribute(p, false));
     attrs.push_back(std::move(attr));
@@ -69,8 +69,8 @@ Result<std::vector<Attribute>> read_outer_attrs(Parser& p) {
   return attrs;
 }
 
-Result<std::vector<Attribute>> read_inner_attrs(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> read_inner_attrs(Parser& p) {
+  Vec<Attribute> attrs;
   while (peek_inner_attr(p)) {
     MV_TRY_ASSIGN(attr, read_attribute(p, true));
     attrs.push_back(std::move(attr));
@@ -78,12 +78,11 @@ Result<std::vector<Attribute>> read_inner_attrs(Parser& p) {
   return attrs;
 }
 
-std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group,
-                                                size_t& rest) {
-  std::vector<Attribute> attrs;
+Vec<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group, size_t& rest) {
+  Vec<Attribute> attrs;
   size_t i = 0;
   for (;;) {
-    const std::vector<Token>& tokens = ctx.buffer->head(group, i + 3).tokens;
+    const Vec<Token>& tokens = ctx.buffer->head(group, i + 3).tokens;
     if (!(i + 2 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].is_punct('!') &&
           tokens[i + 2].is_group(Delimiter::Bracket))) {
       break;
@@ -109,11 +108,11 @@ Cursor Attribute::list_contents() const {
   return Cursor(*store, store->contents(list_group));
 }
 
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
   return detail::read_from(cursor, {}, detail::read_outer_attrs);
 }
 
-Result<std::vector<Attribute>> parse_inner_attrs(Cursor& cursor) {
+Result<Vec<Attribute>> parse_inner_attrs(Cursor& cursor) {
   return detail::read_from(cursor, {}, detail::read_inner_attrs);
 }
 

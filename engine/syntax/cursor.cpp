@@ -129,8 +129,8 @@ Result<Token> Cursor::parse_group(Delimiter d, std::string_view message) {
   return next();
 }
 
-std::vector<Token> Cursor::parse_rest() {
-  std::vector<Token> rest;
+Vec<Token> Cursor::parse_rest() {
+  Vec<Token> rest;
   while (!at_end()) rest.push_back(next());
   return rest;
 }

@@ -10,8 +10,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
 
@@ -62,7 +62,7 @@ class Cursor {
   Result<Token> parse_parenthesized();               // "expected parentheses": the group token
   Result<Token> parse_group(Delimiter d, std::string_view message);
   // Every remaining token of the stream (invisible groups looked through).
-  std::vector<Token> parse_rest();
+  Vec<Token> parse_rest();
   // Whole-stream parse: "unexpected token" at the first leftover token. Empty invisible groups
   // are passed over.
   Status expect_end() const;
@@ -81,7 +81,7 @@ class Cursor {
   TokenBuffer* buffer_;
   SpanId scope_;
   Frame root_;
-  std::vector<Frame> extra_;  // invisible groups entered; empty in the common case
+  Vec<Frame> extra_;  // invisible groups entered; empty in the common case
 };
 
 // A comma-separated list running to the end of the stream in hand: nothing; or an element, then

@@ -4,21 +4,21 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/parser.h"
 
 namespace morvith::syntax::detail {
 
 // attr.cpp
-Result<std::vector<Attribute>> read_outer_attrs(Parser& p);
-Result<std::vector<Attribute>> read_inner_attrs(Parser& p);
+Result<Vec<Attribute>> read_outer_attrs(Parser& p);
+Result<Vec<Attribute>> read_inner_attrs(Parser& p);
 // Reads the inner attributes at the head of brace group `group`'s contents without a cursor, so
 // the index of the first token after them is exact. Stops quietly at anything else. The contents
 // are fetched three trees at a time, as far as the attributes go: a body without them costs a
 // head of three trees however long it is.
-std::vector<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group, size_t& rest);
+Vec<Attribute> read_leading_inner_attrs(ReadContext& ctx, const Token& group, size_t& rest);
 
 // path.cpp
 enum class PathStyle {
@@ -68,7 +68,7 @@ Status skip_expression(Parser& p);
 // One item with its outer attributes, read in place into `item`: an item is large, and the
 // items of a module or an impl block go straight into their vectors.
 Status read_item_into(Parser& p, ItemPlace place, Item& item);
-Result<std::vector<Item>> read_items(Parser& p, ItemPlace place);
+Result<Vec<Item>> read_items(Parser& p, ItemPlace place);
 
 // item_fn.cpp
 bool peek_fn_start(const Parser& p);

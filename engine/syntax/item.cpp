@@ -257,15 +257,15 @@ Status read_item_into(Parser& p, ItemPlace place, Item& item) {
   return ok_status();
 }
 
-Result<std::vector<Item>> read_items(Parser& p, ItemPlace place) {
-  std::vector<Item> items;
+Result<Vec<Item>> read_items(Parser& p, ItemPlace place) {
+  Vec<Item> items;
   while (!p.at_end()) MV_TRY(read_item_into(p, place, items.emplace_back()));
   return items;
 }
 
 }  // namespace detail
 
-Result<std::vector<Item>> parse_items(Cursor& cursor, const ReadOptions& options) {
+Result<Vec<Item>> parse_items(Cursor& cursor, const ReadOptions& options) {
   return detail::read_from(cursor, options, [](detail::Parser& p) {
     return detail::read_items(p, detail::ItemPlace::Module);
   });

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {
@@ -49,7 +49,7 @@ class OutStream {
   OutStream& operator=(OutStream&&) noexcept;
   ~OutStream();
 
-  std::vector<OutToken> records;
+  Vec<OutToken> records;
 
   bool empty() const { return records.empty(); }
   // The records are copied inline (appending is the printers' inner loop); the texts, usually
@@ -73,7 +73,7 @@ class OutStream {
   void share_texts(const OutStream& other);
   void take_texts(OutStream& other);
 
-  std::vector<std::shared_ptr<const std::string>> texts_;
+  Vec<std::shared_ptr<const std::string>> texts_;
 };
 
 // Appends tokens to an output stream. Tokens it adds carry the call-site span unless a span is
@@ -100,7 +100,7 @@ class Quote {
   Quote& copy(const Token& t);
   // Re-emits a range of input token trees.
   Quote& copy(const Token* begin, const Token* end);
-  Quote& copy(const std::vector<Token>& tokens) {
+  Quote& copy(const Vec<Token>& tokens) {
     return copy(tokens.data(), tokens.data() + tokens.size());
   }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/reader.h"

@@ -36,7 +36,7 @@ void print(Quote& q, const Attribute& attr) {
   q.copy(attr.bracket);
 }
 
-void print(Quote& q, const std::vector<Attribute>& attrs) {
+void print(Quote& q, const Vec<Attribute>& attrs) {
   for (const Attribute& a : attrs) print(q, a);
 }
 

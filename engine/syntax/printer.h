@@ -11,7 +11,7 @@ namespace morvith::syntax {
 
 void print(Quote& q, const Tokens& tokens);
 void print(Quote& q, const Attribute& attr);
-void print(Quote& q, const std::vector<Attribute>& attrs);
+void print(Quote& q, const Vec<Attribute>& attrs);
 // An item as its attributes and then `rest`: its own token range.
 void print(Quote& q, const Item& item);
 

@@ -6,8 +6,7 @@
 // returns the error "nesting too deep" instead of recursing further.
 #pragma once
 
-#include <vector>
-
+#include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 
@@ -22,7 +21,7 @@ struct ReadOptions {
 };
 
 // Items up to the end of the stream in hand.
-Result<std::vector<Item>> parse_items(Cursor& cursor, const ReadOptions& options = {});
+Result<Vec<Item>> parse_items(Cursor& cursor, const ReadOptions& options = {});
 // A whole stream as exactly one item ("unexpected token" at the first leftover token).
 Result<Item> parse_item_stream(TokenBuffer& buffer, const Stream& stream,
                                const ReadOptions& options = {});
@@ -31,8 +30,8 @@ Result<Item> parse_item_stream(TokenBuffer& buffer, const Stream& stream,
 Result<Item> parse_mod_stream(TokenBuffer& buffer, const Stream& stream,
                               const ReadOptions& options = {});
 
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor);
-Result<std::vector<Attribute>> parse_inner_attrs(Cursor& cursor);
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor);
+Result<Vec<Attribute>> parse_inner_attrs(Cursor& cursor);
 Result<Path> parse_path(Cursor& cursor);  // a path in expression-free (type or attribute) form
 // A path in expression form: generic arguments only after `::`, an optional qualified self
 // (`<T as Trait>::f`) first; `segments` are those after the qualified self.

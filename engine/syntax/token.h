@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
+
+#include "support/vec.h"
 
 namespace morvith::syntax {
 
@@ -92,7 +93,7 @@ struct Token {
 // The token trees of one nesting level, and the span that errors at its end anchor at: the
 // call site for a macro's top-level stream, the closing delimiter for a group's contents.
 struct Stream {
-  std::vector<Token> tokens;
+  Vec<Token> tokens;
   SpanId end_scope = kCallSite;
 };
 
@@ -103,10 +104,10 @@ class TokenSource {
   // Appends the token trees directly inside the group with input id `group_id` to `out`. Text
   // views must stay valid as long as the source lives. Returns false when the source cannot
   // serve the group (the engine then reports an internal failure).
-  virtual bool load_group(uint32_t group_id, std::vector<Token>& out) = 0;
+  virtual bool load_group(uint32_t group_id, Vec<Token>& out) = 0;
   // Appends the first token trees inside the group: at least `count` of them, unless it holds
   // fewer. A source that has the whole level at hand may give all of it, as this default does.
-  virtual bool load_group_head(uint32_t group_id, size_t count, std::vector<Token>& out) {
+  virtual bool load_group_head(uint32_t group_id, size_t count, Vec<Token>& out) {
     (void)count;
     return load_group(group_id, out);
   }

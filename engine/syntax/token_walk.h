@@ -2,8 +2,7 @@
 // that several such walks look for.
 #pragma once
 
-#include <vector>
-
+#include "support/vec.h"
 #include "syntax/token.h"
 
 namespace morvith::syntax {
@@ -34,10 +33,10 @@ void walk_levels(TokenBuffer& store, const Token* begin, const Token* end, Each 
     const Token* end;
     int depth;
   };
-  std::vector<Level> pending{{begin, end, 0}};
+  Vec<Level> pending{{begin, end, 0}};
   int depth = 0;
   auto enter = [&](const Token& group) {
-    const std::vector<Token>& inner = store.contents(group).tokens;
+    const Vec<Token>& inner = store.contents(group).tokens;
     pending.push_back(Level{inner.data(), inner.data() + inner.size(), depth + 1});
   };
   while (!pending.empty()) {

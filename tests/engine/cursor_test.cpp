@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "harness/source.h"
 #include "support/internal_error.h"
+#include "support/vec.h"
 
 namespace morvith::syntax {
 namespace {
@@ -132,8 +132,8 @@ TEST(Cursor, LeftoverGroupIsReportedOnItsWholeSpan) {
 
 // The elements a comma-separated list of `read_one` collects, or its error.
 template <class ReadOne>
-Result<std::vector<Token>> comma_list(Cursor& c, ReadOne read_one) {
-  std::vector<Token> items;
+Result<morvith::Vec<Token>> comma_list(Cursor& c, ReadOne read_one) {
+  morvith::Vec<Token> items;
   MV_TRY(parse_comma_separated(c, [&](Cursor& e) -> Status {
     MV_TRY_ASSIGN(item, read_one(e));
     items.push_back(item);
@@ -192,7 +192,7 @@ TEST(Cursor, PeekingAndJointPunctuation) {
   cursor.next();
   EXPECT_TRUE(cursor.peek_punct(':'));
   EXPECT_FALSE(cursor.peek_punct2(':', ':')) << "`: :` is not a path separator";
-  std::vector<Token> rest = cursor.parse_rest();
+  morvith::Vec<Token> rest = cursor.parse_rest();
   EXPECT_EQ(rest.size(), 3u);
   EXPECT_TRUE(cursor.at_end());
   EXPECT_EQ(cursor.peek2(), nullptr);
@@ -209,7 +209,7 @@ class HandMadeSource : public TokenSource {
     t.id = next_id_++;
     return t;
   }
-  Token group(Delimiter d, std::vector<Token> contents) {
+  Token group(Delimiter d, morvith::Vec<Token> contents) {
     Token t;
     t.kind = TokenKind::Group;
     t.delimiter = d;
@@ -217,7 +217,7 @@ class HandMadeSource : public TokenSource {
     groups_[t.id] = std::move(contents);
     return t;
   }
-  bool load_group(uint32_t id, std::vector<Token>& out) override {
+  bool load_group(uint32_t id, morvith::Vec<Token>& out) override {
     auto found = groups_.find(id);
     if (found == groups_.end()) return false;
     out = found->second;
@@ -226,7 +226,7 @@ class HandMadeSource : public TokenSource {
 
  private:
   uint32_t next_id_ = 0;
-  std::map<uint32_t, std::vector<Token>> groups_;
+  std::map<uint32_t, morvith::Vec<Token>> groups_;
 };
 
 TEST(Cursor, InvisibleGroupsAreLookedThrough) {

@@ -123,7 +123,7 @@ TEST(Dispatch, ForwardsReceiverAndArgumentsByName) {
 // The call's parentheses carry the path's span, so rustc's errors about the call point at the arm.
 TEST(Dispatch, CallParenthesesAnchorAtThePath) {
   Expanded e = expand(use("fn f()", "\"avx2\" => m::g, _ => h"));
-  std::vector<syntax::FlatToken> tokens = e.tokens();
+  morvith::Vec<syntax::FlatToken> tokens = e.tokens();
   int calls = 0;
   for (size_t i = 1; i < tokens.size(); ++i) {
     if (tokens[i].text != "(" || (tokens[i - 1].text != "g" && tokens[i - 1].text != "h")) continue;
@@ -266,10 +266,10 @@ INSTANTIATE_TEST_SUITE_P(All, ArmErrors, ::testing::ValuesIn(kArmErrors),
 // The warnings of the copy check over the items of `source` (modules and impl blocks searched),
 // one "LINE:COL MESSAGE" each, against the copies of a module `kernel` specialized as
 // `"sse2", "avx2, fma", "sse4.1"`.
-std::vector<std::string> copy_warnings(const std::string& source) {
-  const std::vector<NamedCopy> copies = {named_copy("kernel", {"sse2"}),
-                                         named_copy("kernel", {"avx2", "fma"}),
-                                         named_copy("kernel", {"sse4.1"})};
+morvith::Vec<std::string> copy_warnings(const std::string& source) {
+  const morvith::Vec<NamedCopy> copies = {named_copy("kernel", {"sse2"}),
+                                          named_copy("kernel", {"avx2", "fma"}),
+                                          named_copy("kernel", {"sse4.1"})};
   syntax::LexError lex_error;
   std::unique_ptr<syntax::LexedSource> src = syntax::LexedSource::lex(source, &lex_error);
   if (!src) return {"does not lex: " + lex_error.message};
@@ -277,16 +277,16 @@ std::vector<std::string> copy_warnings(const std::string& source) {
   syntax::Cursor c(buffer, src->top());
   auto items = syntax::parse_items(c);
   if (!items.ok()) return {"does not read: " + items.error().message};
-  std::vector<std::string> out;
+  morvith::Vec<std::string> out;
   auto check = [&](const syntax::Tokens& rest) {
     for (const ArmCopyMismatch& m : check_dispatch_arms(buffer, rest, copies)) {
       syntax::LineCol at = src->position(m.at);
       out.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " + m.message);
     }
   };
-  std::vector<const std::vector<syntax::Item>*> lists = {&*items};
+  morvith::Vec<const morvith::Vec<syntax::Item>*> lists = {&*items};
   while (!lists.empty()) {
-    const std::vector<syntax::Item>& list = *lists.back();
+    const morvith::Vec<syntax::Item>& list = *lists.back();
     lists.pop_back();
     for (const syntax::Item& item : list) {
       check(item.rest);
@@ -321,7 +321,7 @@ TEST(DispatchCopyCheck, ArmsMustCheckEveryFeatureOfTheCopyTheyCall) {
       "dispatch! { fn other() { \"avx2\" => elsewhere_sse2::dot, _ => kernel::dot } }\n"
       "dispatch! { fn broken() { \"avx2\" => kernel_sse2::dot } }\n";
   EXPECT_EQ(copy_warnings(source),
-            (std::vector<std::string>{
+            (morvith::Vec<std::string>{
                 "3:96 the `_` arm is called with no check, but its path names the copy of module "
                 "`kernel` for `sse4.1`",
             }));

@@ -164,7 +164,7 @@ TEST(WireSource, DecodesEachLevelAndKeepsTextsWhenTheBridgeReusesItsBuffer) {
                          .s;
   bridge.levels[5] = Bytes().u8(MV_IN_PUNCT_ALONE).u32(6).u8(';').s;
   WireSource source(&FakeBridge::load, &bridge);
-  std::vector<syntax::Token> outer, inner;
+  morvith::Vec<syntax::Token> outer, inner;
   ASSERT_TRUE(source.load_group(0, outer));
   ASSERT_TRUE(source.load_group(5, inner));  // overwrites the bridge's buffer
   ASSERT_EQ(outer.size(), 5u);
@@ -190,7 +190,7 @@ TEST(WireSource, RefusedOrMalformedLevelsReadAsFailures) {
   bridge.levels[4] = Bytes().u8(MV_IN_GROUP_NONE).u32(4).s;
   bridge.levels[6] = Bytes().u8(MV_IN_PUNCT_ALONE).u32(7).u8(';').u8(MV_IN_GROUP_NONE).u32(5).s;
   WireSource source(&FakeBridge::load, &bridge);
-  std::vector<syntax::Token> tokens;
+  morvith::Vec<syntax::Token> tokens;
   EXPECT_FALSE(source.load_group(0, tokens));  // the bridge refuses
   EXPECT_FALSE(source.load_group(1, tokens));
   EXPECT_FALSE(source.load_group(4, tokens));

@@ -246,7 +246,7 @@ TEST(FunctionSpans, InlineHintIsTheUsersPlainAttribute) {
 
 TEST(FunctionSpans, ErrorTokensAllCarryTheAnchor) {
   Expanded e = expand("#[unsafe_target_feature(\"avx2\")]\nasync fn f() {}");
-  std::vector<syntax::FlatToken> tokens = e.tokens();
+  morvith::Vec<syntax::FlatToken> tokens = e.tokens();
   ASSERT_EQ(tokens.size(), 10u);  // `: : core : : compile_error ! { "..." }`
   // The closing `}` has no span of its own: its group carries the open delimiter's.
   for (const syntax::FlatToken& t : tokens) {

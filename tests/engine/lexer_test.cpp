@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "harness/source.h"
+#include "support/vec.h"
 #include "syntax/cursor.h"
 
 namespace morvith::syntax {
@@ -16,7 +16,7 @@ using test::lex_source;
 using test::line_col;
 
 // The tokens of `text` as `I(ident) P(alone) J(joint) L(literal)` and delimiters, depth first.
-std::string describe(const LexedSource& source, const std::vector<Token>& tokens) {
+std::string describe(const LexedSource& source, const morvith::Vec<Token>& tokens) {
   std::string out;
   for (const Token& t : tokens) {
     if (!out.empty()) out += ' ';
@@ -59,11 +59,11 @@ std::string positions(std::string_view text) {
     out += std::string(shown) + "@" + line_col(source->position(span));
   };
   struct Level {
-    const std::vector<Token>* tokens;
+    const morvith::Vec<Token>* tokens;
     size_t next;
     const Token* group;
   };
-  std::vector<Level> stack{{&source->top().tokens, 0, nullptr}};
+  morvith::Vec<Level> stack{{&source->top().tokens, 0, nullptr}};
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.tokens->size()) {
@@ -344,11 +344,11 @@ TEST(Lexer, TextThatIsNotRustTokensIsAnErrorAtItsPosition) {
 
 TEST(Lexer, ServesEveryGroupByIdAndResolvesEverySpanPart) {
   auto source = lex_source("a (b [c]) d");
-  const std::vector<Token>& top = source->top().tokens;
+  const morvith::Vec<Token>& top = source->top().tokens;
   ASSERT_EQ(top.size(), 3u);
   EXPECT_EQ(source->top().end_scope, kCallSite);
   const Token& paren = top[1];
-  std::vector<Token> inner;
+  morvith::Vec<Token> inner;
   ASSERT_TRUE(source->load_group(paren.id, inner));
   ASSERT_EQ(inner.size(), 2u);
   EXPECT_EQ(describe(*source, source->contents(inner[1].id)), "I(c)");
@@ -365,9 +365,9 @@ TEST(Lexer, ServesEveryGroupByIdAndResolvesEverySpanPart) {
   EXPECT_EQ(line_col(source->position(make_span(9999, SpanPart::Token))), "0:0");
 
   // Ids are unique and name the same token everywhere.
-  std::vector<bool> seen(source->size());
+  morvith::Vec<bool> seen(source->size());
   for (const Token* t :
-       std::vector<const Token*>{&top[0], &top[1], &top[2], &inner[0], &inner[1]}) {
+       morvith::Vec<const Token*>{&top[0], &top[1], &top[2], &inner[0], &inner[1]}) {
     ASSERT_LT(t->id, source->size());
     EXPECT_FALSE(seen[t->id]);
     seen[t->id] = true;

@@ -66,7 +66,8 @@ TEST(StringValue, RefusesOtherTokensAndMalformedEscapes) {
 
 TEST(StringValue, LexedLiteral) {
   auto source = test::lex_source("\"a\\u{2764}b\"");
-  EXPECT_EQ(string_value(source->top().tokens.at(0)),
+  ASSERT_EQ(source->top().tokens.size(), 1u);
+  EXPECT_EQ(string_value(source->top().tokens[0]),
             "a\xE2\x9D\xA4"
             "b");
 }

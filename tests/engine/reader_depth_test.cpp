@@ -69,7 +69,8 @@ TEST(ReaderDepth, GroupsInsideTypesReadAtAnyDepth) {
     test::TestSource src("fn f(x: " + repeat(open, 100000) + "u8" + repeat(close, 100000) + ") {}");
     Result<Item> item = parse_item_stream(src.buffer(), src.top());
     ASSERT_TRUE(item.ok()) << test::describe(src, item.error());
-    EXPECT_EQ(item->fn()->sig.args.at(0).ty.size(), *open == 'F' ? 2u : 1u);
+    ASSERT_EQ(item->fn()->sig.args.size(), 1u);
+    EXPECT_EQ(item->fn()->sig.args[0].ty.size(), *open == 'F' ? 2u : 1u);
   }
 }
 

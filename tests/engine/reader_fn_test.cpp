@@ -4,9 +4,9 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "harness/read.h"
+#include "support/vec.h"
 #include "syntax/reader.h"
 
 namespace morvith::syntax {
@@ -212,19 +212,19 @@ TEST(ReaderFn, VariadicPart) {
 class RecordingSource : public TokenSource {
  public:
   explicit RecordingSource(LexedSource& inner) : inner_(inner) {}
-  bool load_group(uint32_t id, std::vector<Token>& out) override {
+  bool load_group(uint32_t id, morvith::Vec<Token>& out) override {
     loaded.insert(id);
     return inner_.load_group(id, out);
   }
   // Gives no more than asked, as the compiler's bridge does.
-  bool load_group_head(uint32_t id, size_t count, std::vector<Token>& out) override {
+  bool load_group_head(uint32_t id, size_t count, morvith::Vec<Token>& out) override {
     heads.push_back({id, count});
     if (!inner_.load_group(id, out)) return false;
     if (out.size() > count) out.resize(count);
     return true;
   }
   std::set<uint32_t> loaded;
-  std::vector<std::pair<uint32_t, size_t>> heads;
+  morvith::Vec<std::pair<uint32_t, size_t>> heads;
 
  private:
   LexedSource& inner_;
@@ -246,11 +246,11 @@ TEST(ReaderFn, BodyIsEnteredOnceForItsInnerAttributes) {
   EXPECT_TRUE(fn.body_stream->tokens[fn.body_rest].is_keyword("let"));
   // The arguments, the body and its two attribute groups (for their paths and shapes); nothing
   // deeper, not even the list of `allow(unused)`.
-  const std::vector<Token>& body = lexed->contents(fn.body.id);
+  const morvith::Vec<Token>& body = lexed->contents(fn.body.id);
   EXPECT_EQ(source.loaded,
             (std::set<uint32_t>{fn.sig.paren.id, fn.body.id, body[2].id, body[5].id}));
   // Its head was fetched as far as the attributes go: 3, 6, then 9 trees.
-  const std::vector<std::pair<uint32_t, size_t>> heads = {
+  const morvith::Vec<std::pair<uint32_t, size_t>> heads = {
       {fn.body.id, 3}, {fn.body.id, 6}, {fn.body.id, 9}};
   EXPECT_EQ(source.heads, heads);
 }
@@ -265,7 +265,7 @@ TEST(ReaderFn, BodyWithoutInnerAttributesCostsAHeadOfThreeTrees) {
   EXPECT_TRUE(fn.inner_attrs.empty());
   EXPECT_EQ(fn.body_stream, nullptr);
   EXPECT_EQ(source.loaded, (std::set<uint32_t>{fn.sig.paren.id}));
-  const std::vector<std::pair<uint32_t, size_t>> heads = {{fn.body.id, 3}};
+  const morvith::Vec<std::pair<uint32_t, size_t>> heads = {{fn.body.id, 3}};
   EXPECT_EQ(source.heads, heads);
 }
 
@@ -281,7 +281,7 @@ TEST(ReaderFn, TypeGroupsAreNotEntered) {
   ASSERT_TRUE(item.ok()) << item.error().message;
   const Signature& sig = item->fn()->sig;
   ASSERT_EQ(sig.args.size(), 5u);
-  const std::vector<Token>& e = sig.args[4].ty;
+  const morvith::Vec<Token>& e = sig.args[4].ty;
   EXPECT_EQ(source.loaded, (std::set<uint32_t>{sig.paren.id, e[2].id}));
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "harness/read.h"
+#include "support/vec.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 
@@ -15,7 +15,7 @@ namespace {
 using test::canon;
 using test::TestSource;
 
-Result<std::vector<Item>> read_all(TestSource& src, bool deep = true) {
+Result<morvith::Vec<Item>> read_all(TestSource& src, bool deep = true) {
   Cursor cursor = src.cursor();
   ReadOptions options;
   options.deep = deep;
@@ -75,7 +75,7 @@ TEST(ReaderItem, KindsAndExtents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TestSource src(c.text);
-    Result<std::vector<Item>> items = read_all(src);
+    Result<morvith::Vec<Item>> items = read_all(src);
     ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
     ASSERT_EQ(items->size(), 1u);
     const Item& item = items->front();
@@ -92,13 +92,13 @@ TEST(ReaderItem, ItemsFollowOneAnother) {
   TestSource src(
       "m!{} n!(); fn f() {} const C: u8 = { 1 }; struct S(u8) where u8: X; impl T for S {} "
       "fn g(); static Z: u8 = 0;");
-  Result<std::vector<Item>> items = read_all(src);
+  Result<morvith::Vec<Item>> items = read_all(src);
   ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
-  std::vector<ItemKind> kinds;
+  morvith::Vec<ItemKind> kinds;
   for (const Item& i : *items) kinds.push_back(i.kind());
-  EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Macro, ItemKind::Macro, ItemKind::Fn,
-                                          ItemKind::Const, ItemKind::Struct, ItemKind::Impl,
-                                          ItemKind::Raw, ItemKind::Static}));
+  EXPECT_EQ(kinds, (morvith::Vec<ItemKind>{ItemKind::Macro, ItemKind::Macro, ItemKind::Fn,
+                                           ItemKind::Const, ItemKind::Struct, ItemKind::Impl,
+                                           ItemKind::Raw, ItemKind::Static}));
 }
 
 // An item holds one of its modelled nodes at a time: copies, moves and moving one item over
@@ -108,9 +108,9 @@ TEST(ReaderItem, ItemsKeepTheirNodeThroughCopiesAndMoves) {
   TestSource src(
       "fn f(a: u8) {} impl S { fn g(&self) {} } mod m { fn h() {} } trait T { fn i(); } "
       "struct Z;");
-  Result<std::vector<Item>> read = read_all(src);
+  Result<morvith::Vec<Item>> read = read_all(src);
   ASSERT_TRUE(read.ok()) << test::describe(src, read.error());
-  auto printed = [&src](const std::vector<Item>& items) {
+  auto printed = [&src](const morvith::Vec<Item>& items) {
     OutStream out;
     Quote q(out);
     for (const Item& item : items) print_structured(q, item);
@@ -118,8 +118,8 @@ TEST(ReaderItem, ItemsKeepTheirNodeThroughCopiesAndMoves) {
   };
   const std::string expected = printed(*read);
 
-  std::vector<Item> copy = *read;
-  std::vector<Item> moved = std::move(*read);
+  morvith::Vec<Item> copy = *read;
+  morvith::Vec<Item> moved = std::move(*read);
   EXPECT_EQ(printed(copy), expected);
   EXPECT_EQ(printed(moved), expected);
   ASSERT_EQ(copy.size(), 5u);
@@ -131,10 +131,10 @@ TEST(ReaderItem, ItemsKeepTheirNodeThroughCopiesAndMoves) {
   Item first = std::move(copy[0]);
   for (size_t i = 0; i + 1 < copy.size(); ++i) copy[i] = std::move(copy[i + 1]);
   copy.back() = std::move(first);
-  std::vector<ItemKind> kinds;
+  morvith::Vec<ItemKind> kinds;
   for (const Item& item : copy) kinds.push_back(item.kind());
-  EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Impl, ItemKind::Mod, ItemKind::Trait,
-                                          ItemKind::Struct, ItemKind::Fn}));
+  EXPECT_EQ(kinds, (morvith::Vec<ItemKind>{ItemKind::Impl, ItemKind::Mod, ItemKind::Trait,
+                                           ItemKind::Struct, ItemKind::Fn}));
   EXPECT_EQ(copy.back().fn()->sig.args.size(), 1u);
   EXPECT_EQ(printed(moved), expected);
 }
@@ -166,9 +166,9 @@ TEST(ReaderItem, ImplBlockPieces) {
   EXPECT_EQ(test::text_of(src, impl.generics.where_clause), canon("where T: Y"));
   EXPECT_EQ(impl.inner_attrs.size(), 1u);
   // Only functions with a body are modelled.
-  std::vector<bool> fns;
+  morvith::Vec<bool> fns;
   for (const ImplItem& i : impl.items) fns.push_back(i.fn.has_value());
-  EXPECT_EQ(fns, (std::vector<bool>{true, true, false, false, false, false, false}));
+  EXPECT_EQ(fns, (morvith::Vec<bool>{true, true, false, false, false, false, false}));
   const ImplItem& f = impl.items[0];
   EXPECT_EQ(f.attrs.size(), 1u);
   EXPECT_EQ(test::text_of(src, f.fn->vis.tokens), canon("pub"));
@@ -229,7 +229,8 @@ TEST(ReaderItem, ModulePieces) {
   ASSERT_EQ(mod.items.size(), 3u);
   EXPECT_EQ(mod.items[0].kind(), ItemKind::Fn);
   ASSERT_EQ(mod.items[1].kind(), ItemKind::Mod);
-  EXPECT_EQ(mod.items[1].mod()->items.at(0).kind(), ItemKind::Impl);
+  ASSERT_EQ(mod.items[1].mod()->items.size(), 1u);
+  EXPECT_EQ(mod.items[1].mod()->items[0].kind(), ItemKind::Impl);
   EXPECT_TRUE(mod.items[2].mod()->semi.has_value());
   EXPECT_FALSE(mod.items[2].mod()->body.has_value());
   EXPECT_EQ(src.at(item->span()), "1:1");
@@ -308,20 +309,21 @@ TEST(ReaderItem, Visibilities) {
 
 TEST(ReaderItem, DeepReadsTraitAndExternBodies) {
   TestSource src("trait T { #![a] fn f(); fn g() {} const C: u8; } extern { fn h(); type X; }");
-  Result<std::vector<Item>> items = read_all(src);
+  Result<morvith::Vec<Item>> items = read_all(src);
   ASSERT_TRUE(items.ok()) << test::describe(src, items.error());
   ASSERT_EQ(items->size(), 2u);
-  const ItemBody& t = *items->at(0).body();
+  const ItemBody& t = *(*items)[0].body();
   EXPECT_EQ(t.inner_attrs.size(), 1u);
-  std::vector<ItemKind> kinds;
+  morvith::Vec<ItemKind> kinds;
   for (const Item& i : t.items) kinds.push_back(i.kind());
-  EXPECT_EQ(kinds, (std::vector<ItemKind>{ItemKind::Raw, ItemKind::Fn, ItemKind::Const}));
+  EXPECT_EQ(kinds, (morvith::Vec<ItemKind>{ItemKind::Raw, ItemKind::Fn, ItemKind::Const}));
   EXPECT_EQ(test::text_of(src, t.head), canon("trait T"));
-  EXPECT_EQ(items->at(1).body()->items.size(), 2u);
+  EXPECT_EQ((*items)[1].body()->items.size(), 2u);
   // Without deep reading the bodies are single token trees.
-  Result<std::vector<Item>> shallow = read_all(src, false);
+  Result<morvith::Vec<Item>> shallow = read_all(src, false);
   ASSERT_TRUE(shallow.ok());
-  EXPECT_EQ(shallow->at(0).body(), nullptr);
+  ASSERT_EQ(shallow->size(), 2u);
+  EXPECT_EQ((*shallow)[0].body(), nullptr);
 }
 
 TEST(ReaderItem, Errors) {

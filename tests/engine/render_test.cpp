@@ -215,7 +215,7 @@ TEST(Render, CanonicalFormSeparatesTokensAndShowsJointness) {
 
 TEST(Render, CopiesExpandWithTheirInputSpans) {
   auto source = lex_source("fn f() {\n  (a, [b])\n}");
-  const std::vector<Token>& top = source->top().tokens;
+  const morvith::Vec<Token>& top = source->top().tokens;
   OutStream out;
   Quote q(out);
   q.ident("pub", top[0].span()).copy(top[3]).punct(';');
@@ -232,7 +232,7 @@ TEST(Render, DeeplyNestedCopiesRenderWithoutRecursion) {
   OutStream out = copy_of(*source);
   EXPECT_EQ(render_source(out, source.get()).size(), 2 * kDepth + 1);
   EXPECT_EQ(render_canonical(out, source.get()).size(), 4 * kDepth - 1);
-  std::vector<FlatToken> flat = flatten(out, *source);
+  morvith::Vec<FlatToken> flat = flatten(out, *source);
   ASSERT_EQ(flat.size(), 2 * kDepth);
   EXPECT_EQ(line_col(flat.back().at), "1:200000");
 }

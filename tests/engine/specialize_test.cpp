@@ -171,7 +171,7 @@ TEST(Copies, FaultInTheModuleIsReportedOncePerCopy) {
   EXPECT_EQ(e.error(), "several");
   // One error for each copy, both at the function's `const`.
   const std::string refusal = "1:55 unsupported by #[unsafe_target_feature(...)]";
-  EXPECT_EQ(e.errors(), (std::vector<std::string>{refusal, refusal}));
+  EXPECT_EQ(e.errors(), (morvith::Vec<std::string>{refusal, refusal}));
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ std::string Expanded::text() const {
   return render_canonical(out, source.get());
 }
 
-std::vector<FlatToken> Expanded::tokens() const {
+morvith::Vec<FlatToken> Expanded::tokens() const {
   return flatten(out, *source);
 }
 
-std::vector<std::string> Expanded::errors() const {
-  std::vector<std::string> list;
+morvith::Vec<std::string> Expanded::errors() const {
+  morvith::Vec<std::string> list;
   for (const CompileErrorReport& e : find_compile_errors(out)) {
     list.push_back(format(source->position(e.start)) + " " + e.message);
   }
@@ -37,7 +37,7 @@ std::vector<std::string> Expanded::errors() const {
 }
 
 std::string Expanded::error() const {
-  std::vector<std::string> list = errors();
+  morvith::Vec<std::string> list = errors();
   if (list.empty()) return "";
   if (list.size() > 1) return "several";
   return list.front();
@@ -53,7 +53,7 @@ Expanded expand(std::string text) {
   }
   e.buffer = std::make_unique<TokenBuffer>(*e.source);
   Cursor c(*e.buffer, e.source->top());
-  Result<std::vector<Item>> items = parse_items(c);
+  Result<morvith::Vec<Item>> items = parse_items(c);
   if (!items.ok()) {
     ADD_FAILURE() << "does not read: " << items.error().message;
     return e;

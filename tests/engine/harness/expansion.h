@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "source/lexer.h"
 #include "source/render.h"
 #include "source/source_expand.h"
+#include "support/vec.h"
 #include "syntax/output.h"
 
 namespace morvith::testing {
@@ -23,9 +23,9 @@ struct Expanded {
   // The output in canonical token text.
   std::string text() const;
   // Every leaf token of the output with the line:col of its span ({0, 0}: call site).
-  std::vector<syntax::FlatToken> tokens() const;
+  morvith::Vec<syntax::FlatToken> tokens() const;
   // Every compile error of the output as "LINE:COL MESSAGE", in output order.
-  std::vector<std::string> errors() const;
+  morvith::Vec<std::string> errors() const;
   // The single compile error of the output ("" when there is none, and "several" when there are
   // more).
   std::string error() const;
