@@ -138,19 +138,24 @@ pub fn debug_flag(debug: &str, family: Family) -> Option<&'static str> {
     }
 }
 
-/// Splits sources of the given sizes into `count` units of about equal size: the largest source
-/// not placed yet goes into the lightest unit. Answers each source's unit.
+/// Splits sources of the given sizes, in path order, into at most `count` runs of consecutive
+/// sources of about equal size. A folder's sources use the same templates, so a unit that holds
+/// the folder compiles each of them once. Answers each source's unit, numbered from 0 without
+/// gaps.
 pub fn units(sizes: &[u64], count: usize) -> Vec<usize> {
-    let count = count.max(1);
-    let mut order: Vec<usize> = (0..sizes.len()).collect();
-    // Stable, so equal sizes keep their path order.
-    order.sort_by(|&a, &b| sizes[b].cmp(&sizes[a]));
-    let mut load = vec![0u64; count];
-    let mut unit_of = vec![0; sizes.len()];
-    for source in order {
-        let lightest = (0..count).min_by_key(|&u| load[u]).unwrap_or(0);
-        load[lightest] += sizes[source];
-        unit_of[source] = lightest;
+    let count = count.max(1) as u64;
+    // Every source costs something, an empty one too.
+    let weights: Vec<u64> = sizes.iter().map(|&size| size + 1).collect();
+    let total: u64 = weights.iter().sum();
+    let mut before = 0;
+    let mut unit_of: Vec<usize> = Vec::with_capacity(sizes.len());
+    for weight in weights {
+        // The unit the source's midpoint falls in.
+        let unit = ((2 * before + weight) * count / (2 * total)).min(count - 1) as usize;
+        before += weight;
+        // A source larger than a unit's share leaves the units it spans empty: close the gap.
+        let next = unit_of.last().map_or(0, |&last| last + 1);
+        unit_of.push(unit.min(next));
     }
     unit_of
 }

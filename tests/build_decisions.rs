@@ -121,14 +121,16 @@ fn a_compiler_for_another_architecture_than_the_host_is_told_apart() {
 }
 
 #[test]
-fn sources_split_into_units_of_about_equal_size() {
-    let cases: [(&[u64], usize, &[usize]); 4] = [
-        // The largest first, each into the lightest unit.
-        (&[5, 9, 4, 3], 2, &[1, 0, 1, 0]),
-        // Equal sizes keep their order.
-        (&[1, 1, 1, 1], 2, &[0, 1, 0, 1]),
+fn sources_split_into_runs_of_about_equal_size() {
+    let cases: [(&[u64], usize, &[usize]); 7] = [
+        (&[5, 9, 4, 3], 2, &[0, 0, 1, 1]),
+        (&[1, 1, 1, 1], 2, &[0, 0, 1, 1]),
+        (&[3, 3, 3, 3, 3, 3], 3, &[0, 0, 1, 1, 2, 2]),
         (&[7, 1, 1], 1, &[0, 0, 0]),
-        (&[2, 3], 4, &[1, 0]),
+        // Fewer sources than units, and a source larger than its share: no unit is empty.
+        (&[2, 3], 4, &[0, 1]),
+        (&[100, 1, 1], 3, &[0, 1, 2]),
+        (&[0, 0, 0, 0], 2, &[0, 0, 1, 1]),
     ];
     for (sizes, count, expected) in cases {
         assert_eq!(units(sizes, count), expected, "{:?} into {}", sizes, count);

@@ -137,8 +137,7 @@ ImplAssocTypes::ImplAssocTypes(const ImplBlock& block, const ImplTraitScope& sco
       }
     };
     for (std::string_view name : used.names) {
-      auto found = by_name_.find(name);
-      if (found != by_name_.end()) mark(found->second);
+      if (const uint32_t* found = by_name_.find(name)) mark(*found);
     }
     for (size_t k = 0; k < work.size(); ++k) {
       for (uint32_t named : types_[work[k]].names) mark(named);
@@ -172,10 +171,10 @@ void ImplAssocTypes::read_own_types() {
     type.gated = is_gated(item);
     if (!added) {
       // A second definition of the name: the name is gated, and the new one joins its chain.
-      AssocType* last = &types_[first->second];
+      AssocType* last = &types_[*first];
       while (last->next != kNone) last = &types_[last->next];
       last->next = static_cast<uint32_t>(types_.size());
-      types_[first->second].gated = true;
+      types_[*first].gated = true;
     }
     types_.push_back(std::move(type));
   }
@@ -214,8 +213,8 @@ void ImplAssocTypes::read_method(const FnItem& fn, bool discover, Vec<std::strin
 }
 
 const ImplAssocTypes::Reach& ImplAssocTypes::reach(const FnItem& method) const {
-  auto found = reach_.find(&method);
-  return found == reach_.end() ? all_types_ : found->second;
+  const Reach* found = reach_.find(&method);
+  return found == nullptr ? all_types_ : *found;
 }
 
 void ImplAssocTypes::print_type_aliases(Quote& q, const FnItem& method) const {
@@ -268,8 +267,8 @@ void ImplAssocTypes::print_alias_use(Quote& q, const AssocType& type, const Toke
 }
 
 const ImplAssocTypes::AssocType* ImplAssocTypes::find(std::string_view name) const {
-  auto found = by_name_.find(name);
-  return found == by_name_.end() ? nullptr : &types_[found->second];
+  const uint32_t* found = by_name_.find(name);
+  return found == nullptr ? nullptr : &types_[*found];
 }
 
 }  // namespace morvith

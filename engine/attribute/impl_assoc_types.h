@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "attribute/impl_trait_scope.h"
+#include "support/hash_map.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
@@ -80,9 +80,9 @@ class ImplAssocTypes {
   const syntax::ImplBlock& block_;
   Vec<AssocType> types_;
   // The first of types_ by name.
-  std::unordered_map<std::string_view, uint32_t> by_name_;
+  HashMap<std::string_view, uint32_t> by_name_;
   // Each method's reach, by its node; a method not found here reaches every type.
-  std::unordered_map<const syntax::FnItem*, Reach> reach_;
+  HashMap<const syntax::FnItem*, Reach> reach_;
   Reach all_types_;
 };
 

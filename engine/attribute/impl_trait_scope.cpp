@@ -1,8 +1,8 @@
 #include "attribute/impl_trait_scope.h"
 
 #include <string_view>
-#include <unordered_set>
 
+#include "support/hash_map.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 #include "syntax/token_walk.h"
@@ -51,14 +51,14 @@ bool read_trait_segments(const Tokens& path, Vec<Token>& segments, bool& leading
 
 // Whether `tokens` name one of the parameters of `generics`, looking into groups.
 bool names_a_parameter(const ImplBlock& block, const Tokens& tokens, const Generics& generics) {
-  std::unordered_set<std::string_view> names;
-  for (const GenericParam& param : generics.params) names.insert(param.name.back().text);
+  HashMap<std::string_view, bool> names;
+  for (const GenericParam& param : generics.params) names.emplace(param.name.back().text, true);
   bool found = false;
   walk_levels(*block.store, tokens.data(), tokens.data() + tokens.size(),
               [&](const Token* t, const Token* e, int, auto& enter) {
                 for (; t != e && !found; ++t) {
                   if (t->is_group()) enter(*t);
-                  found = t->is_ident() && names.count(t->text) != 0;
+                  found = t->is_ident() && names.contains(t->text);
                 }
                 return !found;
               });

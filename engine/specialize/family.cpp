@@ -1,12 +1,12 @@
 #include "specialize/family.h"
 
 #include <string_view>
-#include <unordered_map>
 
 #include "attribute/function_args.h"
 #include "attribute/module.h"
 #include "dispatch/chooser.h"
 #include "dispatch/dispatch.h"
+#include "support/hash_map.h"
 #include "syntax/printer.h"
 
 namespace morvith {
@@ -34,12 +34,12 @@ bool has_entry_point(const Item& item) {
 // The functions of the module, grouped by name in order of first appearance.
 Vec<Vec<const Item*>> entry_points(const ModItem& m) {
   Vec<Vec<const Item*>> groups;
-  std::unordered_map<std::string_view, size_t> index;
+  HashMap<std::string_view, size_t> index;
   for (const Item& item : m.items) {
     if (!has_entry_point(item)) continue;
     auto [at, added] = index.emplace(item.fn()->sig.name.name(), groups.size());
     if (added) groups.emplace_back();
-    groups[at->second].push_back(&item);
+    groups[*at].push_back(&item);
   }
   return groups;
 }

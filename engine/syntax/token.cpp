@@ -1,12 +1,12 @@
 #include "syntax/token.h"
 
-#include <unordered_map>
+#include "support/hash_map.h"
 
 namespace morvith::syntax {
 
 struct TokenBuffer::Loaded {
-  std::unordered_map<uint32_t, std::unique_ptr<Stream>> groups;
-  std::unordered_map<uint32_t, std::unique_ptr<Stream>> heads;
+  HashMap<uint32_t, std::unique_ptr<Stream>> groups;
+  HashMap<uint32_t, std::unique_ptr<Stream>> heads;
 };
 
 TokenBuffer::TokenBuffer(TokenSource& source) : source_(source), loaded_(new Loaded) {}
@@ -14,20 +14,18 @@ TokenBuffer::TokenBuffer(TokenSource& source) : source_(source), loaded_(new Loa
 TokenBuffer::~TokenBuffer() = default;
 
 const Stream& TokenBuffer::contents(const Token& group) {
-  auto found = loaded_->groups.find(group.id);
-  if (found != loaded_->groups.end()) return *found->second;
+  if (std::unique_ptr<Stream>* found = loaded_->groups.find(group.id)) return **found;
   auto stream = std::make_unique<Stream>();
   stream->end_scope = group.close_span();
   if (group.id == kNoId || !source_.load_group(group.id, stream->tokens)) {
     stream->tokens.clear();
     failed_ = true;
   }
-  return *loaded_->groups.emplace(group.id, std::move(stream)).first->second;
+  return **loaded_->groups.emplace(group.id, std::move(stream)).first;
 }
 
 const Stream& TokenBuffer::head(const Token& group, size_t count) {
-  auto full = loaded_->groups.find(group.id);
-  if (full != loaded_->groups.end()) return *full->second;
+  if (std::unique_ptr<Stream>* full = loaded_->groups.find(group.id)) return **full;
   std::unique_ptr<Stream>& slot = loaded_->heads[group.id];
   if (slot && slot->tokens.size() >= count) return *slot;
   slot = std::make_unique<Stream>();

@@ -1,11 +1,13 @@
-// The engine's growable array: the guarantees its callers lean on.
-
-#include "support/vec.h"
+// The engine's containers: the guarantees their callers lean on.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "support/hash_map.h"
+#include "support/vec.h"
 
 namespace morvith {
 namespace {
@@ -111,6 +113,45 @@ TEST(Vec, AFailedCopyLeavesNothingBehind) {
     EXPECT_EQ(Fragile::live, static_cast<int>(size));
   }
   EXPECT_EQ(Fragile::live, 0);
+}
+
+TEST(HashMap, FindsEveryKeyAcrossGrowth) {
+  // Keys whose texts share long prefixes and values that own memory, moved at each growth.
+  Vec<std::string> texts;
+  for (int i = 0; i < 1000; ++i) texts.push_back("Self::Item" + std::to_string(i));
+  HashMap<std::string_view, std::unique_ptr<int>> by_text;
+  for (int i = 0; i < 1000; ++i) {
+    auto [value, added] = by_text.emplace(texts[i], std::make_unique<int>(i));
+    ASSERT_TRUE(added);
+    ASSERT_EQ(**value, i);
+  }
+  EXPECT_EQ(by_text.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    std::unique_ptr<int>* found = by_text.find(texts[i]);
+    ASSERT_NE(found, nullptr) << texts[i];
+    EXPECT_EQ(**found, i);
+  }
+  EXPECT_EQ(by_text.find("Self::Item1000"), nullptr);
+  EXPECT_FALSE(by_text.contains(""));
+  // A second emplace keeps the first value.
+  auto [kept, added] = by_text.emplace(texts[7], std::make_unique<int>(-1));
+  EXPECT_FALSE(added);
+  EXPECT_EQ(**kept, 7);
+}
+
+TEST(HashMap, NumberAndAddressKeys) {
+  HashMap<uint32_t, int> by_id;
+  for (uint32_t id = 0; id < 300; ++id) by_id[id * 65536] += static_cast<int>(id);
+  by_id[65536] += 10;
+  EXPECT_EQ(by_id.size(), 300u);
+  EXPECT_EQ(by_id[65536], 11);
+  EXPECT_EQ(*by_id.find(299 * 65536), 299);
+  EXPECT_EQ(by_id.find(1), nullptr);
+  Vec<int> cells(100);
+  HashMap<const int*, size_t> by_address;
+  for (size_t i = 0; i < cells.size(); ++i) by_address.emplace(&cells[i], i);
+  for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(*by_address.find(&cells[i]), i);
+  EXPECT_EQ(by_address.find(cells.data() + cells.size()), nullptr);
 }
 
 }  // namespace
