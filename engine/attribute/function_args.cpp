@@ -9,8 +9,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ArgumentLists);
-
 namespace {
 
 constexpr const char* kPutOnImpl =

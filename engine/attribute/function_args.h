@@ -4,7 +4,6 @@
 #pragma once
 
 #include "support/error.h"
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
@@ -19,7 +18,6 @@ struct OuterArgument {
 };
 
 struct ArgumentLists {
-  MV_OUT_OF_LINE_MEMBERS(ArgumentLists);
   // One entry per argument, joined with `,` by the templates.
   Vec<OuterArgument> outer;
   Vec<syntax::OutStream> call;

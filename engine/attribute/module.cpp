@@ -13,8 +13,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ModuleCopy);
-
 bool is_for_target_feature(const Attribute& attr) {
   return !attr.is_inner() && attr.shape == Attribute::Shape::List &&
          is_path_eq(attr.path, "for_target_feature");

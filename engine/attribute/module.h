@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "features/feature_literal.h"
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
@@ -18,7 +17,6 @@ namespace morvith {
 // What a specialized copy changes in the module it prints: its name, and an attribute appended
 // after its outer attributes (empty for none).
 struct ModuleCopy {
-  MV_OUT_OF_LINE_MEMBERS(ModuleCopy);
   std::string name;
   syntax::SpanId name_span = syntax::kCallSite;
   syntax::OutStream extra_attribute;

@@ -13,8 +13,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Arm);
-
 namespace {
 
 bool is_cfg(const Attribute& attr) {

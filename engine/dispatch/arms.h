@@ -3,7 +3,6 @@
 #pragma once
 
 #include "features/feature_literal.h"
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
@@ -14,7 +13,6 @@ namespace morvith {
 inline constexpr const char* kUnsupportedByDispatch = "unsupported by dispatch!";
 
 struct Arm {
-  MV_OUT_OF_LINE_MEMBERS(Arm);
   Vec<syntax::Attribute> cfgs;  // the `#[cfg(...)]` attributes that gate it
   syntax::Token head;           // its feature literal, or `_`
   FeatureList features;         // empty for the `_` arm

@@ -34,8 +34,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Choice);
-
 namespace {
 
 constexpr std::string_view kStd = "__morvith_std";

@@ -14,7 +14,6 @@ namespace morvith {
 
 // One way the chooser can go, in priority order; the fallback (no features) comes last.
 struct Choice {
-  MV_OUT_OF_LINE_MEMBERS(Choice);
   const FeatureList* features = nullptr;            // null or empty for the fallback
   syntax::SpanId feature_span = syntax::kCallSite;  // of the literal the features come from
   const Vec<syntax::Attribute>* cfgs = nullptr;     // `#[cfg(...)]` gates; null for none

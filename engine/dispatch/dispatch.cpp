@@ -15,8 +15,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchInput);
-
 namespace {
 
 Result<OutStream> expand(TokenBuffer& buffer, const Stream& input) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "dispatch/arms.h"
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/output.h"
@@ -13,7 +12,6 @@ namespace morvith {
 
 // The input of one invocation, read and checked.
 struct DispatchInput {
-  MV_OUT_OF_LINE_MEMBERS(DispatchInput);
   syntax::Item item;  // the function; its body holds the arms
   Vec<Arm> arms;
 };

@@ -6,11 +6,6 @@ namespace morvith {
 
 using namespace syntax;
 
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Conditional);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArg);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(DispatchArg);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(SpecializeArgs);
-
 namespace kw {
 
 bool conditional::peek(const Cursor& cursor) {

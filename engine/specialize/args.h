@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
@@ -27,7 +26,6 @@ struct conditional {
 
 // The inside of `conditional(...)`: the feature literal, `,`, and every remaining token.
 struct Conditional {
-  MV_OUT_OF_LINE_MEMBERS(Conditional);
   syntax::Token lit;
   Vec<syntax::Token> condition;  // possibly empty
 
@@ -35,7 +33,6 @@ struct Conditional {
 };
 
 struct SpecializeArg {
-  MV_OUT_OF_LINE_MEMBERS(SpecializeArg);
   syntax::Token plain;                     // the plain form's literal
   std::optional<Conditional> conditional;  // present for the conditional form
 
@@ -52,7 +49,6 @@ struct SpecializeArg {
 // `dispatch(fallback = path)`: a chooser per function of the module, the path's function of the
 // same name last.
 struct DispatchArg {
-  MV_OUT_OF_LINE_MEMBERS(DispatchArg);
   syntax::Token keyword;  // `dispatch`
   syntax::Path fallback;  // a module path, read as written beside the annotated module
 
@@ -60,7 +56,6 @@ struct DispatchArg {
 };
 
 struct SpecializeArgs {
-  MV_OUT_OF_LINE_MEMBERS(SpecializeArgs);
   Vec<SpecializeArg> args;  // the copies, in argument order
   std::optional<DispatchArg> dispatch;
 

@@ -1,25 +1,10 @@
-// The copy, move and destruction of the syntax nodes (see out_of_line.h), and the item node's
-// alternatives.
+// The item node's alternatives: its tagged union's construction, copy, move and destruction.
 #include "syntax/ast.h"
 
 #include <new>
 #include <utility>
 
 namespace morvith::syntax {
-
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Path);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Attribute);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(GenericParam);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Generics);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Pattern);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(FnArg);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Signature);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(FnItem);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ItemBody);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ImplItem);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ImplBlock);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(ModItem);
-MV_DEFINE_OUT_OF_LINE_MEMBERS(Item);
 
 template <class Source>
 void ItemNode::construct_from(Source&& other) {

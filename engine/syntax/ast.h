@@ -5,15 +5,13 @@
 // node is copying its tokens, so it crosses back as copy records with its input spans.
 // Group contents are loaded when a reader first enters them, so the nodes whose groups a
 // transformation may look into (attributes, impl blocks) keep the call's token store: a
-// transformation is then a function of the feature and the node alone. Each node's copy, move and
-// destruction are compiled once, in ast.cpp (out_of_line.h).
+// transformation is then a function of the feature and the node alone.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "support/out_of_line.h"
 #include "support/vec.h"
 #include "syntax/cursor.h"
 #include "syntax/token.h"
@@ -29,7 +27,6 @@ struct PathSegment {
 };
 
 struct Path {
-  MV_OUT_OF_LINE_MEMBERS(Path);
   bool qualified_self = false;  // written after `<T>::` or `<T as Trait>::` (expression paths)
   bool leading_colon = false;
   Vec<PathSegment> segments;
@@ -43,7 +40,6 @@ bool is_path_eq(const Path& path, std::string_view text);
 
 // `#[...]` or `#![...]`.
 struct Attribute {
-  MV_OUT_OF_LINE_MEMBERS(Attribute);
   enum class Shape { Path, List, NameValue };
   Token pound;                // `#`
   std::optional<Token> bang;  // `!` of an inner attribute
@@ -69,7 +65,6 @@ struct Visibility {
 };
 
 struct GenericParam {
-  MV_OUT_OF_LINE_MEMBERS(GenericParam);
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   Vec<Attribute> attrs;
@@ -79,7 +74,6 @@ struct GenericParam {
 };
 
 struct Generics {
-  MV_OUT_OF_LINE_MEMBERS(Generics);
   std::optional<Token> lt;  // `<` when a parameter list is written
   std::optional<Token> gt;  // its `>`
   Vec<GenericParam> params;
@@ -88,7 +82,6 @@ struct Generics {
 };
 
 struct Pattern {
-  MV_OUT_OF_LINE_MEMBERS(Pattern);
   enum class Kind { Ident, Wild, Other };
   Kind kind = Kind::Other;
   Vec<Attribute> attrs;
@@ -103,7 +96,6 @@ struct Pattern {
 };
 
 struct FnArg {
-  MV_OUT_OF_LINE_MEMBERS(FnArg);
   enum class Kind { Receiver, Typed };
   Kind kind = Kind::Typed;
   Vec<Attribute> attrs;  // the argument's own outer attributes
@@ -123,7 +115,6 @@ struct FnArg {
 };
 
 struct Signature {
-  MV_OUT_OF_LINE_MEMBERS(Signature);
   std::optional<Token> const_token;
   std::optional<Token> async_token;
   std::optional<Token> unsafe_token;
@@ -142,7 +133,6 @@ struct Signature {
 
 // A function item with a body (free, or associated in an impl block).
 struct FnItem {
-  MV_OUT_OF_LINE_MEMBERS(FnItem);
   Visibility vis;
   std::optional<Token> default_token;  // associated functions only
   Signature sig;
@@ -156,7 +146,6 @@ struct Item;
 
 // The contents of a trait body or an extern block; read only by deep reads (ReadOptions::deep).
 struct ItemBody {
-  MV_OUT_OF_LINE_MEMBERS(ItemBody);
   Tokens head;  // the item's tokens before the body (`unsafe trait T: Bound`, `extern "C"`)
   Token group;  // the `{...}` group
   Vec<Attribute> inner_attrs;
@@ -164,7 +153,6 @@ struct ItemBody {
 };
 
 struct ImplItem {
-  MV_OUT_OF_LINE_MEMBERS(ImplItem);
   Vec<Attribute> attrs;  // outer attributes
   // A function with a body; none for constants, types, macros, bodiless fns and raw tokens.
   std::optional<FnItem> fn;
@@ -173,7 +161,6 @@ struct ImplItem {
 };
 
 struct ImplBlock {
-  MV_OUT_OF_LINE_MEMBERS(ImplBlock);
   std::optional<Token> default_token;
   std::optional<Token> unsafe_token;
   Token impl_token;
@@ -194,7 +181,6 @@ struct ImplBlock {
 };
 
 struct ModItem {
-  MV_OUT_OF_LINE_MEMBERS(ModItem);
   Visibility vis;
   std::optional<Token> unsafe_token;
   Token mod_token;
@@ -238,7 +224,11 @@ struct VerbatimItem {
 // since a std::variant of four nodes costs every unit that moves items its generated tables.
 class ItemNode {
  public:
-  MV_OUT_OF_LINE_MEMBERS(ItemNode);
+  ItemNode();
+  ItemNode(const ItemNode& other);
+  ItemNode(ItemNode&& other) noexcept;
+  ItemNode& operator=(ItemNode&& other) noexcept;
+  ~ItemNode();
 
   void set(VerbatimItem&& verbatim);
   void set(FnItem&& fn);
@@ -275,7 +265,6 @@ class ItemNode {
 };
 
 struct Item {
-  MV_OUT_OF_LINE_MEMBERS(Item);
   Vec<Attribute> attrs;  // outer attributes, for every kind
   Tokens rest;           // the tokens after the outer attributes, for every kind
   ItemNode node;         // its attributes are `attrs`
