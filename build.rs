@@ -67,6 +67,11 @@ fn main() {
         format!("-I{}", out_dir.display()),
     ];
     flags.extend(decide::debug_flag(&env_or("DEBUG", "false"), probe.family).map(String::from));
+    flags.extend(
+        decide::front_end_flags(&probe)
+            .iter()
+            .map(|flag| flag.to_string()),
+    );
     // The user's flags come last, so they can override the profile's.
     flags.extend(toolchain.flags.iter().cloned());
     let sources = or_fail(engine_sources(&engine));

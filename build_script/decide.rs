@@ -22,6 +22,8 @@ pub struct Probe {
     /// The C++ runtime to link: `c++` for libc++, else `stdc++`.
     pub runtime: &'static str,
     pub family: Family,
+    /// `__GNUC__` where the compiler is GCC itself, else 0.
+    pub gcc_major: u32,
     /// The architecture the compiler builds for, when the macros name one this script knows.
     pub arch: Option<&'static str>,
 }
@@ -43,10 +45,14 @@ pub fn read_probe(macros: &str) -> Probe {
                 == Some(name)
         })
     };
-    let standard = macros
-        .lines()
-        .find_map(|line| line.strip_prefix("#define __cplusplus "))
-        .and_then(|value| value.trim().trim_end_matches('L').parse().ok())
+    let value = |name: &str| {
+        macros.lines().find_map(|line| {
+            let mut words = line.strip_prefix("#define ")?.split_whitespace();
+            (words.next() == Some(name)).then(|| words.next().unwrap_or(""))
+        })
+    };
+    let standard = value("__cplusplus")
+        .and_then(|v| v.trim_end_matches('L').parse().ok())
         .unwrap_or(0);
     let runtime = if defined("_LIBCPP_VERSION") {
         "c++"
@@ -61,6 +67,10 @@ pub fn read_probe(macros: &str) -> Probe {
     } else {
         Family::Other
     };
+    let gcc_major = match family {
+        Family::Gcc => value("__GNUC__").and_then(|v| v.parse().ok()).unwrap_or(0),
+        _ => 0,
+    };
     let arch = ARCH_MACROS
         .iter()
         .find(|(macro_name, _)| defined(macro_name))
@@ -69,6 +79,7 @@ pub fn read_probe(macros: &str) -> Probe {
         standard,
         runtime,
         family,
+        gcc_major,
         arch,
     }
 }
@@ -104,6 +115,17 @@ pub fn triple_arch(triple: &str) -> Option<&'static str> {
         _ if arch.starts_with("arm") || arch.starts_with("thumb") => "arm",
         _ => return None,
     })
+}
+
+/// Flags that cost nothing in meaning and pay in compile time. GCC 12 and later fold calls of
+/// `std::move`, `std::forward` and their kin in its front end when optimising; at `-O0` each
+/// becomes a function per type instead, unless asked for with `-ffold-simple-inlines`.
+pub fn front_end_flags(probe: &Probe) -> &'static [&'static str] {
+    if probe.family == Family::Gcc && probe.gcc_major >= 12 {
+        &["-ffold-simple-inlines"]
+    } else {
+        &[]
+    }
 }
 
 /// The optimisation flag for cargo's `OPT_LEVEL`, as cc-based crates map it: `-O0` to `-O3`,

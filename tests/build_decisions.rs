@@ -4,7 +4,7 @@
 #[path = "../build_script/decide.rs"]
 mod decide;
 
-use decide::{debug_flag, opt_flag, read_probe, triple_arch, units, Family};
+use decide::{debug_flag, front_end_flags, opt_flag, read_probe, triple_arch, units, Family};
 
 #[test]
 fn the_profile_maps_to_flags_as_cc_based_crates_map_it() {
@@ -73,6 +73,7 @@ fn the_probe_reads_standard_runtime_family_and_architecture() {
         (probe.standard, probe.runtime, probe.family, probe.arch),
         (201703, "stdc++", Family::Gcc, Some("x86_64"))
     );
+    assert_eq!(probe.gcc_major, 12);
     let clang = "#define __GNUC__ 4\n#define __clang__ 1\n#define _LIBCPP_VERSION 170000\n\
                  #define __aarch64__ 1\n#define __cplusplus 202002L\n";
     let probe = read_probe(clang);
@@ -80,6 +81,8 @@ fn the_probe_reads_standard_runtime_family_and_architecture() {
         (probe.standard, probe.runtime, probe.family, probe.arch),
         (202002, "c++", Family::Clang, Some("aarch64"))
     );
+    // Clang's `__GNUC__` is not a GCC version.
+    assert_eq!(probe.gcc_major, 0);
     // A macro's name is a whole word: `__arm__` is not read out of `__arm___x`.
     let other = "#define __INTEL_COMPILER 2021\n#define __GNUC__ 9\n#define __arm___x 1\n";
     let probe = read_probe(other);
@@ -87,6 +90,23 @@ fn the_probe_reads_standard_runtime_family_and_architecture() {
         (probe.standard, probe.family, probe.arch),
         (0, Family::Other, None)
     );
+}
+
+#[test]
+fn only_gcc_12_and_later_is_asked_to_fold_std_move_at_o0() {
+    let cases = [
+        ("#define __GNUC__ 12\n", &["-ffold-simple-inlines"][..]),
+        ("#define __GNUC__ 13\n", &["-ffold-simple-inlines"][..]),
+        ("#define __GNUC__ 11\n", &[][..]),
+        ("#define __GNUC__ 4\n#define __clang__ 1\n", &[][..]),
+        (
+            "#define __GNUC__ 14\n#define __INTEL_COMPILER 2021\n",
+            &[][..],
+        ),
+    ];
+    for (macros, flags) in cases {
+        assert_eq!(front_end_flags(&read_probe(macros)), flags, "{}", macros);
+    }
 }
 
 #[test]

@@ -20,6 +20,14 @@
 #include <type_traits>
 #include <utility>
 
+// Accessors too small to be worth a call, inlined even at opt-level 0 (where each would
+// otherwise be compiled and called once per element type).
+#if defined(__GNUC__) || defined(__clang__)
+#define MV_ACCESSOR __attribute__((always_inline)) inline
+#else
+#define MV_ACCESSOR inline
+#endif
+
 namespace morvith {
 
 template <typename T>
@@ -71,21 +79,21 @@ class Vec {
     std::swap(capacity_, other.capacity_);
   }
 
-  std::size_t size() const noexcept { return size_; }
-  std::size_t capacity() const noexcept { return capacity_; }
-  bool empty() const noexcept { return size_ == 0; }
-  T* begin() noexcept { return data_; }
-  T* end() noexcept { return data_ + size_; }
-  const T* begin() const noexcept { return data_; }
-  const T* end() const noexcept { return data_ + size_; }
-  T* data() noexcept { return data_; }
-  const T* data() const noexcept { return data_; }
-  T& operator[](std::size_t i) noexcept { return data_[i]; }
-  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
-  T& front() noexcept { return data_[0]; }
-  const T& front() const noexcept { return data_[0]; }
-  T& back() noexcept { return data_[size_ - 1]; }
-  const T& back() const noexcept { return data_[size_ - 1]; }
+  MV_ACCESSOR std::size_t size() const noexcept { return size_; }
+  MV_ACCESSOR std::size_t capacity() const noexcept { return capacity_; }
+  MV_ACCESSOR bool empty() const noexcept { return size_ == 0; }
+  MV_ACCESSOR T* begin() noexcept { return data_; }
+  MV_ACCESSOR T* end() noexcept { return data_ + size_; }
+  MV_ACCESSOR const T* begin() const noexcept { return data_; }
+  MV_ACCESSOR const T* end() const noexcept { return data_ + size_; }
+  MV_ACCESSOR T* data() noexcept { return data_; }
+  MV_ACCESSOR const T* data() const noexcept { return data_; }
+  MV_ACCESSOR T& operator[](std::size_t i) noexcept { return data_[i]; }
+  MV_ACCESSOR const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+  MV_ACCESSOR T& front() noexcept { return data_[0]; }
+  MV_ACCESSOR const T& front() const noexcept { return data_[0]; }
+  MV_ACCESSOR T& back() noexcept { return data_[size_ - 1]; }
+  MV_ACCESSOR const T& back() const noexcept { return data_[size_ - 1]; }
 
   void push_back(const T& value) { emplace_back(value); }
   void push_back(T&& value) { emplace_back(std::move(value)); }
