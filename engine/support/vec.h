@@ -169,7 +169,17 @@ class Vec {
   void append(It first, It last) {
     if constexpr (std::is_base_of_v<std::random_access_iterator_tag,
                                     typename std::iterator_traits<It>::iterator_category>) {
-      reserve(size_ + static_cast<std::size_t>(last - first));
+      // Exact into an empty array (a copy), else geometric as for one element: a run of small
+      // appends must not copy the array once each.
+      std::size_t need = size_ + static_cast<std::size_t>(last - first);
+      if (need > capacity_) reserve(capacity_ == 0 ? need : grown(need));
+      if constexpr (std::is_pointer_v<It> && std::is_trivially_copyable_v<T> &&
+                    std::is_same_v<std::remove_cv_t<std::remove_pointer_t<It>>, T>) {
+        if (first != last)
+          std::memcpy(static_cast<void*>(end()), first, (need - size_) * sizeof(T));
+        size_ = need;
+        return;
+      }
     }
     for (; first != last; ++first) emplace_back(*first);
   }
