@@ -49,6 +49,26 @@ TEST(Vec, InsertAndEraseKeepTheOrder) {
   EXPECT_TRUE(v.empty());
 }
 
+TEST(Vec, RangeAppendsGrowGeometrically) {
+  // Appending a run of short ranges (token runs into an output stream) must not copy the array
+  // at every append; the copies are bytewise for plain values and must keep them intact.
+  const Vec<unsigned> piece{1, 2, 3};
+  Vec<unsigned> all;
+  int moves = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const unsigned* before = all.data();
+    all.insert(all.end(), piece.begin(), piece.end());
+    moves += all.data() != before;
+  }
+  EXPECT_LE(moves, 12);
+  ASSERT_EQ(all.size(), 3000u);
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], i % 3 + 1) << i;
+  // A copy is exact, and the same values.
+  Vec<unsigned> copy = all;
+  EXPECT_EQ(copy.capacity(), copy.size());
+  EXPECT_EQ(copy, all);
+}
+
 TEST(Vec, ResizeValueInitialisesReusedStorage) {
   Vec<unsigned> numbers(5, 7u);
   numbers.resize(1);
