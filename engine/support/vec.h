@@ -70,7 +70,7 @@ class Vec {
   }
   ~Vec() {
     clear();
-    ::operator delete(data_);
+    release(data_, capacity_);
   }
 
   void swap(Vec& other) noexcept {
@@ -108,7 +108,7 @@ class Vec {
       try {
         new (fresh + size_) T(std::forward<Args>(args)...);
       } catch (...) {
-        ::operator delete(fresh);
+        release(fresh, capacity);
         throw;
       }
       relocate_to(fresh, capacity);
@@ -189,6 +189,11 @@ class Vec {
       swap(data_[from++], data_[--to]);
     }
   }
+  // Sized, as std::allocator frees: an allocator can then free without looking the size up
+  // (rustc's does, where the engine runs).
+  static void release(T* data, std::size_t capacity) noexcept {
+    if (data != nullptr) ::operator delete(static_cast<void*>(data), capacity * sizeof(T));
+  }
   static T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     return static_cast<T*>(::operator new(n * sizeof(T)));
@@ -209,7 +214,7 @@ class Vec {
         data_[i].~T();
       }
     }
-    ::operator delete(data_);
+    release(data_, capacity_);
     data_ = fresh;
     capacity_ = capacity;
   }
