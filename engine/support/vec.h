@@ -4,7 +4,7 @@
 // An unoptimised build compiles every layer of a standard container it uses, per element type
 // (the vector's base, its allocator traits, its iterator class, the relocation helpers), and runs
 // each layer as a call. This one has raw pointers as iterators and one function per operation, so
-// a default (opt-level 0) build compiles about a third less and the unoptimised engine runs its
+// a default (opt-level 0) build compiles far fewer functions and the unoptimised engine runs its
 // loops without a call per step; doc/PERFORMANCE.md has the figures.
 //
 // Guarantees kept from std::vector: an element appended may refer into the array itself (the new
