@@ -189,10 +189,17 @@ class Vec {
       swap(data_[from++], data_[--to]);
     }
   }
-  // Sized, as std::allocator frees: an allocator can then free without looking the size up
-  // (rustc's does, where the engine runs).
+  // Sized where the compiler has sized deallocation (Clang before 19 does not by default), as
+  // std::allocator frees: an allocator can then free without looking the size up (rustc's does,
+  // where the engine runs).
   static void release(T* data, std::size_t capacity) noexcept {
-    if (data != nullptr) ::operator delete(static_cast<void*>(data), capacity * sizeof(T));
+    if (data == nullptr) return;
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(static_cast<void*>(data), capacity * sizeof(T));
+#else
+    (void)capacity;
+    ::operator delete(static_cast<void*>(data));
+#endif
   }
   static T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
