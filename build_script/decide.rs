@@ -38,19 +38,14 @@ pub enum Family {
 
 /// Reads the predefined macros a compiler printed.
 pub fn read_probe(macros: &str) -> Probe {
-    let defined = |name: &str| {
-        macros.lines().any(|line| {
-            line.strip_prefix("#define ")
-                .and_then(|rest| rest.split_whitespace().next())
-                == Some(name)
-        })
-    };
+    // A macro's value, empty for one defined without; `None` for one not defined.
     let value = |name: &str| {
         macros.lines().find_map(|line| {
             let mut words = line.strip_prefix("#define ")?.split_whitespace();
             (words.next() == Some(name)).then(|| words.next().unwrap_or(""))
         })
     };
+    let defined = |name: &str| value(name).is_some();
     let standard = value("__cplusplus")
         .and_then(|v| v.trim_end_matches('L').parse().ok())
         .unwrap_or(0);

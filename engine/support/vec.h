@@ -40,10 +40,7 @@ class Vec {
 
   Vec() noexcept = default;
   explicit Vec(std::size_t n) : Vec() { resize(n); }
-  Vec(std::size_t n, const T& value) : Vec() {
-    reserve(n);
-    for (; size_ < n; ++size_) new (data_ + size_) T(value);
-  }
+  Vec(std::size_t n, const T& value) : Vec() { assign(n, value); }
   // The delegation to Vec() makes each of these a constructed object before the first element
   // is copied, so the destructor frees what a throwing copy leaves behind.
   Vec(std::initializer_list<T> init) : Vec() { append(init.begin(), init.end()); }
